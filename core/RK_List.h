@@ -1,0 +1,99 @@
+#pragma once
+// RK_List<T>: a growable sequence whose elements never move. Elements are
+// allocated `step` at a time as one default-constructed block and reached
+// through a table of element pointers; appending assigns into the next
+// pre-built element. An element's address stays fixed until the list is
+// cleared or destroyed, so other objects (and the host, through the exported
+// annotation points) may keep pointers to elements.
+// Thread safety: none.
+
+#include <cstdint>
+#include <vector>
+
+#include "core/RK_Record.h"
+
+template <class T>
+class RK_List {
+ public:
+  // The int32 element count.
+  static constexpr std::size_t kMinRecordBytes = 4;
+
+  explicit RK_List(std::int32_t step = 4) : m_step(step > 0 ? step : 4) {}
+  RK_List(const RK_List& other) : m_step(other.m_step) { *this = other; }
+  virtual ~RK_List() { release(); }
+
+  // Clears this list, sets its step to the other's count (so every copy fits
+  // one block; the other's step when it is empty) and copies each element.
+  RK_List& operator=(const RK_List& other) {
+    if (&other == this) return *this;
+    clear();
+    m_step = other.m_count != 0 ? other.m_count : other.m_step;
+    for (std::int32_t i = 0; i < other.m_count; ++i) append(other[i]);
+    return *this;
+  }
+
+  void append(const T& value) {
+    grow_by_one();
+    *m_items[static_cast<std::size_t>(m_count - 1)] = value;
+  }
+  // Appends a default element (a fresh one of a new block, or the next
+  // pre-built one, which keeps whatever it held) and returns it.
+  T& append_slot() {
+    grow_by_one();
+    return *m_items[static_cast<std::size_t>(m_count - 1)];
+  }
+
+  T& operator[](std::int32_t i) { return *m_items[static_cast<std::size_t>(i)]; }
+  const T& operator[](std::int32_t i) const { return *m_items[static_cast<std::size_t>(i)]; }
+
+  std::int32_t count() const { return m_count; }
+  std::int32_t step() const { return m_step; }
+  std::int32_t nblocks() const { return static_cast<std::int32_t>(m_blocks.size()); }
+  std::int32_t capacity() const { return static_cast<std::int32_t>(m_items.size()); }
+
+  // Destroys every block; the step is kept (4 if it was 0).
+  void clear() {
+    release();
+    if (m_step == 0) m_step = 4;
+  }
+
+  // List record: int32 n, then n element records. The list is cleared first
+  // and cleared again when an element fails; a count the file could not hold
+  // fails before any allocation.
+  RK_InStream* read(RK_InStream& in) {
+    clear();
+    std::int32_t n = 0;
+    if (!in.read_value(n) || !in.can_hold(n, rk_min_record_bytes<T>())) return nullptr;
+    if (n != 0) m_step = n;
+    for (std::int32_t i = 0; i < n; ++i) append_slot();
+    for (std::int32_t i = 0; i < n; ++i) {
+      if (!rk_read(in, (*this)[i])) {
+        clear();
+        return nullptr;
+      }
+    }
+    return &in;
+  }
+
+ private:
+  void grow_by_one() {
+    ++m_count;
+    if (m_count <= capacity()) return;
+    T* block = new T[static_cast<std::size_t>(m_step)];
+    m_blocks.push_back(block);
+    for (std::int32_t i = 0; i < m_step; ++i) m_items.push_back(block + i);
+  }
+  void release() {
+    for (T* block : m_blocks) delete[] block;
+    m_blocks.clear();
+    m_blocks.shrink_to_fit();
+    m_items.clear();
+    m_items.shrink_to_fit();
+    m_count = 0;
+  }
+
+  std::int32_t m_count = 0;
+  std::int32_t m_step;
+  std::vector<T*> m_items;
+  std::vector<T*> m_blocks;
+};
