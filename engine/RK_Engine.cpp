@@ -1,0 +1,110 @@
+#include "engine/RK_Engine.h"
+
+#include <memory>
+
+#include "core/RK_InStream.h"
+#include "engine/image_intake.h"
+#include "engine/pipeline_geometry.h"
+
+namespace {
+
+const char* const kNotLoaded = "Osprel Not Loaded";
+const char* const kVersion = "v4.0.0.1";
+const char* const kNoHead = "Failed to locate a head";
+const char* const kFullDataFile = "KTR.data";
+const char* const kHeadSearchFile = "HS.data";
+
+#if defined(_WIN32)
+const char* const kSeparator = "\\";
+#else
+const char* const kSeparator = "/";
+#endif
+
+// Builds the whole parameter message: prefix, value with three digits, suffix.
+void refuse_param(RK_String& error, const char* prefix, float value, const char* suffix) {
+  error = prefix;
+  error.append_float(value, 3);
+  error += suffix;
+}
+
+}  // namespace
+
+RK_String data_file_path(const char* data_dir, const char* file_name) {
+  RK_String path(data_dir);
+  path += kSeparator;
+  path += file_name;
+  return path;
+}
+
+RK_Engine::RK_Engine() : last_error(kNotLoaded), version(kVersion) {}
+
+RK_Engine::~RK_Engine() = default;
+
+bool RK_Engine::initialize(const char* dir, bool fine) {
+  if (loaded) return true;
+  data_dir = dir;
+  fine_detail = fine;
+  loaded = fine_detail ? load_full(data_file_path(dir, kFullDataFile).text())
+                       : load_head_search(data_file_path(dir, kHeadSearchFile).text());
+  return loaded;
+}
+
+bool RK_Engine::load_full(const char* path) {
+  const std::unique_ptr<RK_InStream> in = RK_InStream::open_file(path);
+  std::int32_t leading_word = 0;
+  return in && in->read_value(leading_word) && read_full(*in);
+}
+
+bool RK_Engine::load_head_search(const char* path) {
+  const std::unique_ptr<RK_InStream> in = RK_InStream::open_file(path);
+  return in && false;
+}
+
+// KTR.data holds, in order: head cascade, verify cascade, pose set, regressor
+// cascade, annotation converter, fit-error model, auto mesh. None of their
+// readers exists yet, so a full load fails at the first member.
+bool RK_Engine::read_full(RK_InStream& in) { return false; }
+
+bool RK_Engine::set_detection_params(float minprop, float maxprop, float top, float height, float left, float width) {
+  if (minprop <= 0.0f) {
+    refuse_param(last_error, "Error: SetDetectionParams(), minprop ", minprop, " <= 0");
+  } else if (top <= 0.0f) {
+    refuse_param(last_error, "Error: SetDetectionParams(), top ", top, " <= 0");
+  } else if (left <= 0.0f) {
+    refuse_param(last_error, "Error: SetDetectionParams(), left ", left, " <= 0");
+  } else if (top + height > 1.0f) {
+    refuse_param(last_error, "Error: SetDetectionParams(), top+height ", top + height, " > 1");
+  } else if (left + width > 1.0f) {
+    refuse_param(last_error, "Error: SetDetectionParams(), left+width ", left + width, " > 1");
+  } else {
+    params = RK_DetectionParams{minprop, maxprop, top, height, left, width};
+    return true;
+  }
+  return false;
+}
+
+int RK_Engine::process_image(std::int32_t rows, std::int32_t cols, const unsigned char* p_data, std::size_t data_size,
+                             std::int32_t im_type, std::int32_t bottom_up) {
+  head.head_ok = false;
+  if (!set_image(head.image, rows, cols, p_data, data_size, im_type, bottom_up, host_memory, last_error)) return -1;
+  if (!locate_head()) {
+    last_error = kNoHead;
+    return 0;
+  }
+  const std::int32_t image_rows = head.image.rows();
+  const std::int32_t image_cols = head.image.cols();
+  head.im_type = im_type;
+  head.bottom_up = bottom_up;
+  head.bottom_left = to_caller(head.detection.head_box.bottom_left, image_rows, image_cols, bottom_up);
+  head.top_right = to_caller(head.detection.head_box.top_right, image_rows, image_cols, bottom_up);
+  return fine_detail ? finish_with_fine_detail() : finish_without_fine_detail();
+}
+
+// The head cascade is not part of the engine yet: no head is ever found.
+bool RK_Engine::locate_head() { return false; }
+
+// Eye placement by the neural face finder is not built yet.
+int RK_Engine::finish_without_fine_detail() { return 0; }
+
+// Landmark fitting, conversion, pose and head check are not built yet.
+int RK_Engine::finish_with_fine_detail() { return 0; }

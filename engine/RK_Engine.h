@@ -1,0 +1,67 @@
+#pragma once
+// RK_Engine: the one object behind the exported functions. It owns every
+// model, the detection parameters, the per-picture results and the error
+// text; the library holds a single instance from load to unload. Models are
+// read once by `initialize`; `process_image` runs the pipeline on one picture
+// and leaves its results in `head`.
+// Thread safety: none. The host serialises every call.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/RK_String.h"
+#include "core/RK_Vector2D.h"
+#include "detect/RK_SingleHead.h"
+#include "engine/RK_HostMemory.h"
+
+class RK_InStream;
+
+// Where and at what sizes the head search looks, as proportions of the picture.
+struct RK_DetectionParams {
+  float minprop = 0.2f;
+  float maxprop = 0.99f;
+  float top = 0.001f;
+  float height = 0.999f;
+  float left = 0.001f;
+  float width = 0.999f;
+};
+
+class RK_Engine {
+ public:
+  RK_Engine();
+  virtual ~RK_Engine();
+  RK_Engine(const RK_Engine&) = delete;
+  RK_Engine& operator=(const RK_Engine&) = delete;
+
+  // Reads KTR.data (fine detail) or HS.data from data_dir, once: after the
+  // first success later calls return true and change nothing.
+  bool initialize(const char* data_dir, bool fine_detail);
+  bool load_full(const char* path);
+  bool load_head_search(const char* path);
+
+  bool set_detection_params(float minprop, float maxprop, float top, float height, float left, float width);
+
+  // -1 refused picture, 0 no usable result, 1 success.
+  int process_image(std::int32_t rows, std::int32_t cols, const unsigned char* p_data, std::size_t data_size,
+                    std::int32_t im_type, std::int32_t bottom_up);
+
+  RK_String last_error;
+  RK_String version;
+  RK_String data_dir;
+  bool loaded = false;
+  bool fine_detail = true;
+  RK_DetectionParams params;
+  RK_SingleHead head;
+  std::int32_t right_eye_index = -1;
+  std::int32_t left_eye_index = -1;
+  RK_HostMemory host_memory;
+
+ private:
+  bool read_full(RK_InStream& in);
+  bool locate_head();
+  int finish_without_fine_detail();
+  int finish_with_fine_detail();
+};
+
+// The data-file path: data_dir, the platform's separator, then the file name.
+RK_String data_file_path(const char* data_dir, const char* file_name);

@@ -1,0 +1,24 @@
+#pragma once
+// The small geometry between the pipeline's stages: mapping normalised
+// points to the caller's pixels, the eye guesses inside a head box, and the
+// first refinement stage of the later passes.
+
+#include <cstdint>
+
+#include "core/RK_NBox.h"
+#include "core/RK_Vector2D.h"
+
+// (u, v) normalised -> caller pixels of a rows x cols buffer: x = u * cols;
+// y = (1 - v) * rows when bottom_up is exactly 0, else v * rows.
+RK_Vector2D to_caller(const RK_Vector2D& p, std::int32_t rows, std::int32_t cols, std::int32_t bottom_up);
+
+struct RK_EyeGuesses {
+  RK_Vector2D right;  // the subject's right eye, on the picture's left
+  RK_Vector2D left;
+};
+
+// Eye guesses at 35 % and 65 % of the box width, 60 % of its height.
+RK_EyeGuesses eye_guesses(const RK_NBox& box);
+
+// Half the stage count, rounded half away from zero.
+int first_refine_stage(int stage_count);
