@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the library and the osprel program, and
+# analyses a photograph (default: the bundled sample), printing the result as
+# JSON and drawing it into build/demo.png.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+photo=${1:-$root/tests/data/photos/astronaut.jpg}
+"$root/scripts/setup.sh"
+BUILD_DIR=$root/build "$root/scripts/build.sh" > "$root/build.demo.log" 2>&1 || { tail -40 "$root/build.demo.log"; exit 1; }
+status=0
+"$root/build/tools/osprel/osprel" --json --draw "$root/build/demo.png" "$photo" || status=$?
+if [ "$status" -eq 0 ]; then
+  echo "drawing: $root/build/demo.png"
+elif [ "$status" -eq 1 ]; then
+  echo "the library gave no full result for this photo (the reason is in the JSON above); drawing: $root/build/demo.png"
+else
+  exit "$status"
+fi
