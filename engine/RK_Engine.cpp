@@ -51,19 +51,26 @@ bool RK_Engine::initialize(const char* dir, bool fine) {
 
 bool RK_Engine::load_full(const char* path) {
   const std::unique_ptr<RK_InStream> in = RK_InStream::open_file(path);
-  std::int32_t leading_word = 0;
-  return in && in->read_value(leading_word) && read_full(*in);
+  return in && read_full(*in);
 }
 
 bool RK_Engine::load_head_search(const char* path) {
   const std::unique_ptr<RK_InStream> in = RK_InStream::open_file(path);
-  return in && false;
+  return in && read_head_search(*in);
 }
 
-// KTR.data holds, in order: head cascade, verify cascade, pose set, regressor
-// cascade, annotation converter, fit-error model, auto mesh. None of their
-// readers exists yet, so a full load fails at the first member.
-bool RK_Engine::read_full(RK_InStream& in) { return false; }
+// KTR.data holds a leading word, then in order: head cascade, verify cascade,
+// pose set, regressor cascade, annotation converter, fit-error model, auto
+// mesh. None of their readers exists yet, so a full load fails at the first
+// member.
+bool RK_Engine::read_full(RK_InStream& in) {
+  std::int32_t leading_word = 0;
+  return in.read_value(leading_word) && false;
+}
+
+// HS.data holds one cascade record, the head cascade; its reader does not
+// exist yet.
+bool RK_Engine::read_head_search(RK_InStream& in) { return false; }
 
 bool RK_Engine::set_detection_params(float minprop, float maxprop, float top, float height, float left, float width) {
   if (minprop <= 0.0f) {

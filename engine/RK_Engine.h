@@ -38,6 +38,9 @@ class RK_Engine {
   bool initialize(const char* data_dir, bool fine_detail);
   bool load_full(const char* path);
   bool load_head_search(const char* path);
+  // The same reads from an open stream (the file layouts of KTR.data and HS.data).
+  bool read_full(RK_InStream& in);
+  bool read_head_search(RK_InStream& in);
 
   bool set_detection_params(float minprop, float maxprop, float top, float height, float left, float width);
 
@@ -57,7 +60,6 @@ class RK_Engine {
   RK_HostMemory host_memory;
 
  private:
-  bool read_full(RK_InStream& in);
   bool locate_head();
   int finish_without_fine_detail();
   int finish_with_fine_detail();
