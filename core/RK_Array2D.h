@@ -26,6 +26,15 @@ class RK_Array2D : public RK_Array<T> {
     }
     return *this;
   }
+  // Moving hands the block over; its row table stays valid with it.
+  RK_Array2D(RK_Array2D&& other) noexcept : RK_Array<T>(std::move(other)) { take_shape(other); }
+  RK_Array2D& operator=(RK_Array2D&& other) noexcept {
+    if (&other != this) {
+      RK_Array<T>::operator=(std::move(other));
+      take_shape(other);
+    }
+    return *this;
+  }
   ~RK_Array2D() override = default;
 
   void resize(std::int32_t first_row, std::int32_t last_row, std::int32_t first_col, std::int32_t last_col) {
@@ -98,6 +107,12 @@ class RK_Array2D : public RK_Array<T> {
   void adopt_shape(const RK_Array2D& other) {
     set_bounds(other.m_first_row, other.m_last_row, other.m_first_col, other.m_last_col);
     build_rows();
+  }
+
+  void take_shape(RK_Array2D& other) {
+    m_rows_ptr = std::move(other.m_rows_ptr);
+    set_bounds(other.m_first_row, other.m_last_row, other.m_first_col, other.m_last_col);
+    other.set_bounds(0, -1, 0, -1);
   }
 
   RK_Array<T*> m_rows_ptr;

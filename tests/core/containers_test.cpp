@@ -75,6 +75,21 @@ TEST(Array2D, AnyFirstRowAndColumnAddressTheFlatPosition) {
   EXPECT_EQ(m.rows(), 0);
 }
 
+TEST(Array2D, MoveHandsOverTheBlockWithAWorkingRowTable) {
+  RK_Array2D<int> m;
+  m.resize(2, 3, -1, 0);
+  for (int k = 0; k < 4; ++k) m.block()[k] = k;
+  const int* block = m.block();
+  RK_Array2D<int> moved(std::move(m));
+  EXPECT_EQ(moved.block(), block);
+  EXPECT_EQ(moved[3][0], 3);
+  EXPECT_EQ(m.rows(), 0);  // NOLINT: checking the moved-from state on purpose
+  RK_Array2D<int> assigned(1, 1);
+  assigned = std::move(moved);
+  EXPECT_EQ(assigned.first_row(), 2);
+  EXPECT_EQ(assigned[2][-1], 0);
+}
+
 TEST(List, ElementsNeverMoveWhenBlocksAreAdded) {
   RK_List<RK_Vector2D> list(10);
   for (int i = 0; i < 10; ++i) list.append(RK_Vector2D(static_cast<float>(i), 0.0f));
