@@ -38,10 +38,15 @@ KvWizard::KvWizard(HINSTANCE instance, KvWizardFlow& flow)
     : m_instance(instance),
       m_flow(flow),
       m_font(create_title_font()),
+      m_watermark(LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_WATERMARK))),
+      m_header(LoadBitmapW(instance, MAKEINTRESOURCEW(IDB_HEADER))),
       m_pages{{this, KvPage::welcome}, {this, KvPage::installing}, {this, KvPage::uninstalling}, {this, KvPage::finish}} {}
 
 KvWizard::~KvWizard() {
-  if (m_font) DeleteObject(m_font);
+  for (const HGDIOBJ object : {static_cast<HGDIOBJ>(m_font), static_cast<HGDIOBJ>(m_watermark),
+                               static_cast<HGDIOBJ>(m_header)}) {
+    if (object) DeleteObject(object);
+  }
 }
 
 // The message font of the system made bold, named "Verdana Bold", 12 points.
@@ -64,15 +69,17 @@ void KvWizard::run(HWND owner) {
 
   PROPSHEETHEADERW sheet = {};
   sheet.dwSize = sizeof(sheet);
-  sheet.dwFlags = PSH_WIZARD97 | PSH_WATERMARK | PSH_HEADER | PSH_NOAPPLYNOW;
+  // The sheet is handed the bitmaps already loaded: every common-controls
+  // implementation draws a header given so.
+  sheet.dwFlags = PSH_WIZARD97 | PSH_WATERMARK | PSH_HEADER | PSH_USEHBMWATERMARK | PSH_USEHBMHEADER | PSH_NOAPPLYNOW;
   sheet.hwndParent = owner;
   sheet.hInstance = m_instance;
   sheet.pszCaption = kv_text::kSheetTitle;
   sheet.nPages = 4;
   sheet.nStartPage = 0;
   sheet.phpage = pages;
-  sheet.pszbmWatermark = MAKEINTRESOURCEW(IDB_WATERMARK);
-  sheet.pszbmHeader = MAKEINTRESOURCEW(IDB_HEADER);
+  sheet.hbmWatermark = m_watermark;
+  sheet.hbmHeader = m_header;
   PropertySheetW(&sheet);
 }
 
@@ -182,6 +189,9 @@ void KvWizard::on_set_active(KvPage which, HWND page) {
     case KvPage::finish:
       PropSheet_SetWizButtons(sheet, PSWIZB_FINISH);
       ShowWindow(GetDlgItem(sheet, IDCANCEL), SW_HIDE);
+      // Coming from a page with a header, the sheet repaints only the old
+      // page's area unless asked for all of it.
+      RedrawWindow(sheet, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
       break;
   }
   SetWindowLongPtrW(page, DWLP_MSGRESULT, 0);

@@ -6,9 +6,9 @@
 // pages start their work from a 100 ms timer once shown and then press Next
 // themselves.
 //
-// Owns the bold font of the pages' main texts; holds a reference to the flow,
-// which must outlive it. Thread safety: none (the wizard runs on the thread
-// that calls run).
+// Owns the bold font of the pages' main texts and the two wizard bitmaps;
+// holds a reference to the flow, which must outlive it. Thread safety: none
+// (the wizard runs on the thread that calls run).
 
 #include <windows.h>
 #include <prsht.h>
@@ -45,5 +45,7 @@ class KvWizard {
   HINSTANCE m_instance;
   KvWizardFlow& m_flow;
   HFONT m_font;
+  HBITMAP m_watermark;
+  HBITMAP m_header;
   PageContext m_pages[4];
 };
