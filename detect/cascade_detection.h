@@ -1,0 +1,59 @@
+#pragma once
+// Cascade detection: one head box from a picture, a search window given as
+// proportions of the picture, size limits given as proportions of the window
+// height, a scale step and a neighbours mode.
+//
+// Both forms return -1 when the search window is under 5 pixels either way
+// (or lies outside the picture), 0 when nothing was found (also for an empty
+// cascade, or when OpenCV refuses the call, e.g. for a scale step not above
+// 1), else the number of detections; the box is then set in the whole
+// picture's normalised coordinates. Below 1 the box keeps its corners and
+// only loses its valid flag.
+//
+// Mode 1 or less takes the first detection in the order OpenCV returns them
+// (neighbour threshold 3, flags 7); above 1 averages all detections (the
+// mode is the neighbour threshold, flags 3). OpenCV runs single-threaded for
+// the duration of the call, so that order is the same from call to call;
+// its thread setting is restored afterwards (a process-wide setting: a host
+// using OpenCV on other threads must not do so during the call).
+
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "core/RK_Array2D.h"
+#include "core/RK_NBox.h"
+#include "detect/RK_CascadeClassifier.h"
+#include "image/RK_Image.h"
+
+// The engine's colour picture (bottom row first, blue, green, red, opacity):
+// converted to grey, turned upright, then searched as detect_grey does.
+int detect_colour(const RK_Image& picture, RK_CascadeClassifier& cascade, RK_NBox& box, float top, float left,
+                  float width, float height, float scale, int mode, float minprop, float maxprop);
+
+// An upright 8-bit grey picture (row 0 at the top). The search window's
+// histogram is equalised in place: the picture is changed inside the window.
+int detect_grey(RK_Array2D<unsigned char>& grey, RK_CascadeClassifier& cascade, RK_NBox& box, float top, float left,
+                float width, float height, float scale, int mode, float minprop, float maxprop);
+
+// The steps of a search, for callers that need them one at a time.
+
+// The search window in pixels of a picture of rows by cols: each edge and
+// size rounded half away from zero, under 5 pixels either way refused, then
+// clamped to the picture one pixel short of its right and bottom edges.
+// False when refused, or when nothing of the window is left after clamping.
+bool cascade_search_window(int rows, int cols, float top, float left, float width, float height, cv::Rect& window);
+
+// Size limits for a window `window_height` pixels high in a picture of `rows`
+// rows, for a cascade whose base window is `base` (width, height). The
+// default minimum is 0.15 of the picture's rows (ties to even, at least 5);
+// a positive minprop or maxprop sets the limit's height from the window
+// height and its width from the base window's aspect. A maximum of (0, 0)
+// means none.
+void cascade_size_limits(int rows, int window_height, cv::Size base, float minprop, float maxprop, cv::Size& min_size,
+                         cv::Size& max_size);
+
+// The rectangle a search keeps from OpenCV's detections (not empty): the
+// first for mode 1 or less, else the average of all, rounded half away from
+// zero.
+cv::Rect cascade_pick(const std::vector<cv::Rect>& found, int mode);
