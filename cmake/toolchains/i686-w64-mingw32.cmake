@@ -1,18 +1,4 @@
-# Cross-compiles for Windows with Debian's mingw-w64 (i686-w64-mingw32, win32
-# threads). Programs link their runtime statically, so a built .exe needs no
-# mingw DLL beside it.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86)
+# 32-bit Windows programs with Debian's g++-mingw-w64-i686-win32.
 set(KV_MINGW_TRIPLET i686-w64-mingw32)
-
-find_program(CMAKE_C_COMPILER NAMES ${KV_MINGW_TRIPLET}-gcc-win32 ${KV_MINGW_TRIPLET}-gcc REQUIRED)
-find_program(CMAKE_CXX_COMPILER NAMES ${KV_MINGW_TRIPLET}-g++-win32 ${KV_MINGW_TRIPLET}-g++ REQUIRED)
-find_program(CMAKE_RC_COMPILER NAMES ${KV_MINGW_TRIPLET}-windres REQUIRED)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${KV_MINGW_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_SYSTEM_PROCESSOR x86)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
