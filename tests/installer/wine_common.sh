@@ -77,7 +77,7 @@ kv_log_value() {
 }
 
 kv_log_runs() {
-  [ -f "$log_unix" ] && grep -c '^arguments=' "$log_unix" || echo 0
+  if [ -f "$log_unix" ]; then grep -c '^arguments=' "$log_unix"; else echo 0; fi
 }
 
 # Checks that the tool ran exactly once, from its own folder by its full path,

@@ -77,11 +77,18 @@ next_to_finish() {
   kv_check "finish page: Cancel hidden" has_line "$state" "button cancel 1 0"
 }
 
-# Presses Finish and checks the program ends with 0.
+# Presses Finish and checks the program ends with 0 (or ends it, so that the
+# next path starts clean).
 finish() {
   click 0x3025
-  wait "$app_pid"
-  kv_check "the wizard exits 0" kv_equals "$?" 0
+  if probe gone 20; then
+    wait "$app_pid"
+    kv_check "the wizard exits 0" kv_equals "$?" 0
+  else
+    kv_check "the wizard closes on Finish" false
+    wineserver -k
+    wait "$app_pid"
+  fi
 }
 
 # Install, started as "/x /i": parsing stops at "/x", so the wizard runs and
