@@ -63,19 +63,26 @@ class RK_Array2D : public RK_Array<T> {
   // Array2D record: first_row, last_row, first_col, last_col (int32), then
   // the flat Array record. A block whose element count differs from the
   // bounds' rows times columns is refused: its rows could not be addressed.
+  // Whatever the outcome, the shape and row table afterwards describe the
+  // block actually held (emptied when the two disagree).
   RK_InStream* read(RK_InStream& in) {
     std::int32_t b[4] = {0, 0, 0, 0};
-    if (!in.read(b, sizeof b) || !RK_Array<T>::read(in)) return nullptr;
+    if (!in.read(b, sizeof b)) return nullptr;
+    const bool filled = RK_Array<T>::read(in) != nullptr;
     if (this->empty()) {
       make_empty();
-      return &in;
+      return filled ? &in : nullptr;
     }
     const std::int64_t rows = static_cast<std::int64_t>(b[1]) - b[0] + 1;
     const std::int64_t cols = static_cast<std::int64_t>(b[3]) - b[2] + 1;
-    if (rows <= 0 || cols <= 0 || rows * cols != this->count()) return nullptr;
+    if (rows <= 0 || cols <= 0 || rows * cols != this->count()) {
+      RK_Array<T>::resize(0, -1);
+      make_empty();
+      return nullptr;
+    }
     set_bounds(b[0], b[1], b[2], b[3]);
     build_rows();
-    return &in;
+    return filled ? &in : nullptr;
   }
 
  private:
