@@ -32,7 +32,9 @@ cv::Size limit_from_height(int limit_height, cv::Size base) {
 
 // OpenCV's multi-scale detector splits each search into stripes and, on
 // several threads, returns its grouped rectangles in an order that depends on
-// which stripe finished first. One thread keeps the order fixed.
+// which stripe finished first. One thread keeps the order fixed; the whole
+// search runs on it (the picture-sized steps gain little from a second thread
+// and would keep its workers spinning between calls).
 class OpenCVSingleThreaded {
  public:
   OpenCVSingleThreaded() : m_saved(cv::getNumThreads()) {
@@ -49,7 +51,8 @@ class OpenCVSingleThreaded {
 };
 
 // Searches the window of an upright grey picture: equalises the window in
-// place, runs the cascade and sets the box from the kept rectangle.
+// place, runs the cascade and sets the box from the kept rectangle. Callers
+// hold OpenCV to one thread.
 int search(cv::Mat& upright, const cv::Rect& window, RK_CascadeClassifier& cascade, RK_NBox& box, float scale,
            int mode, float minprop, float maxprop) {
   cv::Mat view = upright(window);
@@ -61,11 +64,7 @@ int search(cv::Mat& upright, const cv::Rect& window, RK_CascadeClassifier& casca
   const int neighbours = mode <= 1 ? 3 : mode;
   const int flags = mode <= 1 ? 7 : 3;
   std::vector<cv::Rect> found;
-  {
-    OpenCVSingleThreaded single;
-    cascade.detector().detectMultiScale(view, found, static_cast<double>(scale), neighbours, flags, min_size,
-                                        max_size);
-  }
+  cascade.detector().detectMultiScale(view, found, static_cast<double>(scale), neighbours, flags, min_size, max_size);
   if (found.empty()) return 0;
 
   const cv::Rect kept = cascade_pick(found, mode);
@@ -117,6 +116,7 @@ int detect_grey(RK_Array2D<unsigned char>& grey, RK_CascadeClassifier& cascade, 
   cv::Rect window;
   if (!cascade_search_window(grey.rows(), grey.cols(), top, left, width, height, window)) return -1;
   try {
+    OpenCVSingleThreaded single;
     cv::Mat upright(grey.rows(), grey.cols(), CV_8UC1, grey.block());
     return search(upright, window, cascade, box, scale, mode, minprop, maxprop);
   } catch (const std::exception&) {
@@ -130,6 +130,7 @@ int detect_colour(const RK_Image& picture, RK_CascadeClassifier& cascade, RK_NBo
   cv::Rect window;
   if (!cascade_search_window(picture.rows(), picture.cols(), top, left, width, height, window)) return -1;
   try {
+    OpenCVSingleThreaded single;
     // OpenCV only reads through this header: the picture is wrapped, not copied.
     const cv::Mat colour(picture.rows(), picture.cols(), CV_8UC4, const_cast<RK_Colour*>(picture.block()));
     cv::Mat upright;

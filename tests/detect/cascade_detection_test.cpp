@@ -133,7 +133,7 @@ TEST(Detect, FourRowPictureIsTooSmall) {
 }
 
 TEST(Detect, EmptyCascadeOrRefusedScaleFindsNothing) {
-  const RK_Image picture = to_engine_image(load_photo("astronaut_640x480.jpg"));
+  const RK_Image picture = rk_engine_image(load_photo("astronaut_640x480.jpg"));
   RK_CascadeClassifier empty;
   RK_NBox box = valid_box();
   EXPECT_EQ(detect_colour(picture, empty, box, 0.001f, 0.001f, 0.999f, 0.999f, 1.15f, 1, 0.2f, 0.99f), 0);
@@ -148,7 +148,7 @@ TEST(Detect, EmptyCascadeOrRefusedScaleFindsNothing) {
 
 TEST(Detect, ColourPictureIsReadOnlyGreyPictureChangesOnlyInTheWindow) {
   const cv::Mat bgr = load_photo("grace_hopper.jpg");
-  const RK_Image picture = to_engine_image(bgr);
+  const RK_Image picture = rk_engine_image(bgr);
   const RK_Image copy = picture;
   RK_CascadeClassifier cascade = head_classifier();
   RK_NBox box;
@@ -331,7 +331,7 @@ TEST(DetectCrossCheck, BoxesEqualOpenCVsOwnToThePixel) {
     RK_CascadeClassifier ours;
     ASSERT_TRUE(ours.load(pair.record)) << pair.name;
     for (const Photo& photo : photos) {
-      const RK_Image picture = to_engine_image(photo.bgr);
+      const RK_Image picture = rk_engine_image(photo.bgr);
       cv::Mat grey;
       cv::cvtColor(photo.bgr, grey, cv::COLOR_BGR2GRAY);
       for (const Params& p : kParams) {
@@ -364,7 +364,7 @@ TEST(DetectCrossCheck, BoxesEqualOpenCVsOwnToThePixel) {
 // Known answers and repeatability.
 
 TEST(Detect, HeadBoxFramesTheAstronautsHead) {
-  const RK_Image picture = to_engine_image(load_photo("astronaut_640x480.jpg"));
+  const RK_Image picture = rk_engine_image(load_photo("astronaut_640x480.jpg"));
   RK_CascadeClassifier cascade = head_classifier();
   RK_NBox box;
   ASSERT_GE(detect_colour(picture, cascade, box, 0.001f, 0.001f, 0.999f, 0.999f, 1.15f, 1, 0.2f, 0.99f), 1);
@@ -383,7 +383,7 @@ TEST(Detect, HeadBoxFramesTheAstronautsHead) {
 }
 
 TEST(Detect, RepeatedCallsGiveTheSameBoxAndRestoreOpenCVsThreads) {
-  const RK_Image picture = to_engine_image(mosaic());
+  const RK_Image picture = rk_engine_image(mosaic());
   RK_CascadeClassifier cascade = head_classifier();
   const int saved = cv::getNumThreads();
   cv::setNumThreads(4);

@@ -17,6 +17,7 @@
 #include "tools/writers/RK_OutStream.h"
 #include "tools/writers/cascade_sources.h"
 #include "tools/writers/cascade_writers.h"
+#include "tools/writers/photo_sources.h"
 
 namespace detect_fixtures {
 
@@ -54,17 +55,6 @@ inline cv::Mat load_photo(const std::string& name) {
   cv::Mat bgr = cv::imread(photo_path(name), cv::IMREAD_COLOR);
   EXPECT_FALSE(bgr.empty()) << "cannot read " << photo_path(name);
   return bgr;
-}
-
-// The engine's colour image of a photograph: bottom row first, channels blue,
-// green, red, opacity.
-inline RK_Image to_engine_image(const cv::Mat& bgr) {
-  RK_Image image(bgr.rows, bgr.cols);
-  for (int r = 0; r < bgr.rows; ++r) {
-    const cv::Vec3b* row = bgr.ptr<cv::Vec3b>(bgr.rows - 1 - r);
-    for (int c = 0; c < bgr.cols; ++c) image[r][c] = RK_Colour(row[c][0], row[c][1], row[c][2], 255);
-  }
-  return image;
 }
 
 // An upright grey picture in the library's 8-bit image type.
