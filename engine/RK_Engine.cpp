@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/RK_InStream.h"
+#include "detect/cascade_detection.h"
 #include "engine/image_intake.h"
 #include "engine/pipeline_geometry.h"
 
@@ -61,16 +62,17 @@ bool RK_Engine::load_head_search(const char* path) {
 
 // KTR.data holds a leading word, then in order: head cascade, verify cascade,
 // pose set, regressor cascade, annotation converter, fit-error model, auto
-// mesh. None of their readers exists yet, so a full load fails at the first
-// member.
+// mesh. The pose set and the members after it have no readers yet, so a
+// full load stops after the two cascades and fails.
 bool RK_Engine::read_full(RK_InStream& in) {
   std::int32_t leading_word = 0;
-  return in.read_value(leading_word) && false;
+  const bool cascades = in.read_value(leading_word) && head_cascade.read(in) && verify_cascade.read(in);
+  const bool fitting_models_read = false;
+  return cascades && fitting_models_read;
 }
 
-// HS.data holds one cascade record, the head cascade; its reader does not
-// exist yet.
-bool RK_Engine::read_head_search(RK_InStream& in) { return false; }
+// HS.data holds one cascade record, the head cascade.
+bool RK_Engine::read_head_search(RK_InStream& in) { return head_cascade.read(in) != nullptr; }
 
 bool RK_Engine::set_detection_params(float minprop, float maxprop, float top, float height, float left, float width) {
   if (minprop <= 0.0f) {
@@ -107,8 +109,11 @@ int RK_Engine::process_image(std::int32_t rows, std::int32_t cols, const unsigne
   return fine_detail ? finish_with_fine_detail() : finish_without_fine_detail();
 }
 
-// The head cascade is not part of the engine yet: no head is ever found.
-bool RK_Engine::locate_head() { return false; }
+bool RK_Engine::locate_head() {
+  const RK_DetectionParams& p = params;
+  return detect_colour(head.image, head_cascade, head.detection.head_box, p.top, p.left, p.width, p.height, 1.15f, 1,
+                       p.minprop, p.maxprop) >= 1;
+}
 
 // Eye placement by the neural face finder is not built yet.
 int RK_Engine::finish_without_fine_detail() { return 0; }

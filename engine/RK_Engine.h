@@ -11,6 +11,7 @@
 
 #include "core/RK_String.h"
 #include "core/RK_Vector2D.h"
+#include "detect/RK_CascadeClassifier.h"
 #include "detect/RK_SingleHead.h"
 #include "engine/RK_HostMemory.h"
 
@@ -53,6 +54,8 @@ class RK_Engine {
   RK_String data_dir;
   bool loaded = false;
   bool fine_detail = true;
+  RK_CascadeClassifier head_cascade;
+  RK_CascadeClassifier verify_cascade;
   RK_DetectionParams params;
   RK_SingleHead head;
   std::int32_t right_eye_index = -1;

@@ -4,7 +4,7 @@
 # JSON and drawing it into build/demo.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-photo=${1:-$root/tests/data/photos/astronaut.jpg}
+photo=${1:-$root/tests/data/photos/grace_hopper.jpg}
 "$root/scripts/setup.sh"
 BUILD_DIR=$root/build "$root/scripts/build.sh" > "$root/build.demo.log" 2>&1 || { tail -40 "$root/build.demo.log"; exit 1; }
 status=0
