@@ -72,6 +72,24 @@ int search(cv::Mat& upright, const cv::Rect& window, RK_CascadeClassifier& casca
   return static_cast<int>(found.size());
 }
 
+// Both forms: marks the box invalid, refuses a too small window, then
+// searches the upright grey picture `upright()` gives, on one OpenCV thread.
+// OpenCV's refusals (exceptions) end the search with nothing found.
+template <class Upright>
+int detect(int rows, int cols, Upright upright, RK_CascadeClassifier& cascade, RK_NBox& box, float top, float left,
+           float width, float height, float scale, int mode, float minprop, float maxprop) {
+  box.valid = false;
+  cv::Rect window;
+  if (!cascade_search_window(rows, cols, top, left, width, height, window)) return -1;
+  try {
+    OpenCVSingleThreaded single;
+    cv::Mat grey = upright();
+    return search(grey, window, cascade, box, scale, mode, minprop, maxprop);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 bool cascade_search_window(int rows, int cols, float top, float left, float width, float height, cv::Rect& window) {
@@ -112,32 +130,21 @@ cv::Rect cascade_pick(const std::vector<cv::Rect>& found, int mode) {
 
 int detect_grey(RK_Array2D<unsigned char>& grey, RK_CascadeClassifier& cascade, RK_NBox& box, float top, float left,
                 float width, float height, float scale, int mode, float minprop, float maxprop) {
-  box.valid = false;
-  cv::Rect window;
-  if (!cascade_search_window(grey.rows(), grey.cols(), top, left, width, height, window)) return -1;
-  try {
-    OpenCVSingleThreaded single;
-    cv::Mat upright(grey.rows(), grey.cols(), CV_8UC1, grey.block());
-    return search(upright, window, cascade, box, scale, mode, minprop, maxprop);
-  } catch (const std::exception&) {
-    return 0;
-  }
+  auto upright = [&] { return cv::Mat(grey.rows(), grey.cols(), CV_8UC1, grey.block()); };
+  return detect(grey.rows(), grey.cols(), upright, cascade, box, top, left, width, height, scale, mode, minprop,
+                maxprop);
 }
 
 int detect_colour(const RK_Image& picture, RK_CascadeClassifier& cascade, RK_NBox& box, float top, float left,
                   float width, float height, float scale, int mode, float minprop, float maxprop) {
-  box.valid = false;
-  cv::Rect window;
-  if (!cascade_search_window(picture.rows(), picture.cols(), top, left, width, height, window)) return -1;
-  try {
-    OpenCVSingleThreaded single;
+  auto upright = [&] {
     // OpenCV only reads through this header: the picture is wrapped, not copied.
     const cv::Mat colour(picture.rows(), picture.cols(), CV_8UC4, const_cast<RK_Colour*>(picture.block()));
-    cv::Mat upright;
-    cv::cvtColor(colour, upright, cv::COLOR_BGRA2GRAY);
-    cv::flip(upright, upright, 0);
-    return search(upright, window, cascade, box, scale, mode, minprop, maxprop);
-  } catch (const std::exception&) {
-    return 0;
-  }
+    cv::Mat grey;
+    cv::cvtColor(colour, grey, cv::COLOR_BGRA2GRAY);
+    cv::flip(grey, grey, 0);
+    return grey;
+  };
+  return detect(picture.rows(), picture.cols(), upright, cascade, box, top, left, width, height, scale, mode, minprop,
+                maxprop);
 }
