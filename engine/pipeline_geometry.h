@@ -7,6 +7,7 @@
 
 #include "core/RK_NBox.h"
 #include "core/RK_Vector2D.h"
+#include "fit/RK_AnnoModel2D.h"
 
 // (u, v) normalised -> caller pixels of a rows x cols buffer: x = u * cols;
 // y = (1 - v) * rows when bottom_up is exactly 0, else v * rows.
@@ -22,3 +23,12 @@ RK_EyeGuesses eye_guesses(const RK_NBox& box);
 
 // Half the stage count, rounded half away from zero.
 int first_refine_stage(int stage_count);
+
+// Centre of the bounding box of an annotation's points.
+RK_Vector2D box_centre(const RK_Annotation2D& annotation);
+
+// Places a shape on two eye points: the similarity that takes the shape's
+// eye centres (and their midpoint) onto the guesses, fitted in pixels of a
+// picture of size s = (cols, rows), is applied to every point. A shape
+// without a "RIGHT EYE" or "LEFT EYE" annotation stays where it is.
+void place_on_eyes(RK_AnnoModel2D& shape, const RK_Vector2D& s, const RK_EyeGuesses& guesses);

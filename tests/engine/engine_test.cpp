@@ -111,3 +111,44 @@ TEST(PipelineGeometry, EyeGuessesAndFirstRefineStage) {
 }
 
 }  // namespace
+
+namespace {
+
+RK_Annotation2D MakeAnnotation(const char* label, std::initializer_list<RK_Vector2D> points) {
+  RK_Annotation2D annotation;
+  annotation.label = label;
+  for (const auto& p : points) annotation.append(p);
+  return annotation;
+}
+
+TEST(PipelineGeometry, PlacementPutsTheEyeCentresOnTheGuesses) {
+  RK_AnnoModel2D shape;
+  shape.append(MakeAnnotation("RIGHT EYE", {{0.2f, 0.5f}, {0.3f, 0.55f}, {0.4f, 0.5f}}));
+  shape.append(MakeAnnotation("LEFT EYE", {{0.6f, 0.5f}, {0.7f, 0.55f}, {0.8f, 0.5f}}));
+  shape.append(MakeAnnotation("NOSE", {{0.5f, 0.3f}}));
+  const RK_Vector2D s(640.0f, 480.0f);
+  RK_EyeGuesses guesses{RK_Vector2D(0.44f, 0.7f), RK_Vector2D(0.56f, 0.7f)};
+  place_on_eyes(shape, s, guesses);
+  // Right eye centre (0.3, 0.525) and left (0.7, 0.525) are 256 pixels apart;
+  // the guesses 76.8 pixels: a scale of 0.3 and no rotation.
+  const RK_Vector2D right = box_centre(shape[0]);
+  const RK_Vector2D left = box_centre(shape[1]);
+  EXPECT_NEAR(right.x, 0.44f, 1e-5f);
+  EXPECT_NEAR(right.y, 0.7f, 1e-5f);
+  EXPECT_NEAR(left.x, 0.56f, 1e-5f);
+  EXPECT_NEAR(left.y, 0.7f, 1e-5f);
+  // The nose, 108 pixels below the eyes' midpoint, lands 0.3 x 108 pixels below the guesses' midpoint.
+  EXPECT_NEAR(shape[2][0].x, 0.5f, 1e-5f);
+  EXPECT_NEAR(shape[2][0].y, 0.7f - 0.3f * 108.0f / 480.0f, 1e-5f);
+}
+
+TEST(PipelineGeometry, PlacementWithoutBothEyesLeavesTheShape) {
+  RK_AnnoModel2D shape;
+  shape.append(MakeAnnotation("RIGHT EYE", {{0.2f, 0.5f}}));
+  shape.append(MakeAnnotation("NOSE", {{0.5f, 0.3f}}));
+  place_on_eyes(shape, RK_Vector2D(100.0f, 100.0f), RK_EyeGuesses{RK_Vector2D(0.1f, 0.1f), RK_Vector2D(0.9f, 0.1f)});
+  EXPECT_EQ(shape[0][0].x, 0.2f);
+  EXPECT_EQ(shape[1][0].y, 0.3f);
+}
+
+}  // namespace
