@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/host/host_library.h"
+
+namespace {
+
+const std::string kHeadSearchFile = std::string(OSPREL_BINARY_DIR) + "/models/HS.data";
+
+std::vector<unsigned char> ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// A private folder holding one data file under the name the library looks for.
+class ModelDir {
+ public:
+  ModelDir() {
+    char pattern[] = "/tmp/osprel-models-XXXXXX";
+    m_path = mkdtemp(pattern);
+  }
+  ~ModelDir() {
+    std::remove((m_path + "/HS.data").c_str());
+    std::remove((m_path + "/KTR.data").c_str());
+    rmdir(m_path.c_str());
+  }
+  const char* write(const char* name, const std::vector<unsigned char>& bytes, std::size_t n) {
+    std::ofstream(m_path + "/" + name, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n));
+    return m_path.c_str();
+  }
+
+ private:
+  std::string m_path;
+};
+
+std::vector<unsigned char> KtrPrefix(const std::vector<unsigned char>& cascade) {
+  std::vector<unsigned char> bytes = {1, 0, 0, 0};
+  bytes.insert(bytes.end(), cascade.begin(), cascade.end());
+  bytes.insert(bytes.end(), cascade.begin(), cascade.end());
+  return bytes;
+}
+
+TEST(DataFiles, TheBuiltHeadSearchFileLoads) {
+  ASSERT_FALSE(ReadFile(kHeadSearchFile).empty()) << "the build makes " << kHeadSearchFile;
+  HostLibrary lib;
+  ModelDir dir;
+  EXPECT_EQ(lib.Initialize(dir.write("HS.data", ReadFile(kHeadSearchFile), ReadFile(kHeadSearchFile).size()), 0), 1);
+  EXPECT_EQ(lib.last_error(), "Osprel Not Loaded");
+  EXPECT_EQ(lib.Initialize("/nonexistent-osprel-models", 1), 1) << "loading is sticky";
+  EXPECT_EQ(lib.NumOfAnnotations(), -1);
+  EXPECT_EQ(lib.last_error(), "PV_NumOfAnnotations Error! Osprel initialized without fine detail")
+      << "a later call changes nothing, not even the flag";
+}
+
+// Every strict prefix of a valid HS.data, and of a KTR.data made of a leading
+// word and two cascades, is refused; the library stays usable and unloaded.
+TEST(DataFiles, EveryTruncationIsRefused) {
+  const std::vector<unsigned char> hs = ReadFile(kHeadSearchFile);
+  ASSERT_FALSE(hs.empty());
+  const std::vector<unsigned char> ktr = KtrPrefix(hs);
+  HostLibrary lib;
+  ModelDir dir;
+  for (std::size_t n = 0; n < hs.size(); ++n) {
+    ASSERT_EQ(lib.Initialize(dir.write("HS.data", hs, n), 0), 0) << "HS.data cut to " << n << " bytes";
+  }
+  for (std::size_t n = 0; n <= ktr.size(); n += 7) {
+    ASSERT_EQ(lib.Initialize(dir.write("KTR.data", ktr, n), 1), 0) << "KTR.data cut to " << n << " bytes";
+  }
+  EXPECT_EQ(lib.last_error(), "Osprel Not Loaded");
+}
+
+// Hostile words in the cascade's header and count fields, and random bytes:
+// the load answers 0 (or 1 for a still valid cascade) without crashing, and
+// within a memory limit far below what a trusted huge count would allocate.
+void LoadHostileFilesWithin(std::size_t extra_bytes) {
+#if !defined(__SANITIZE_ADDRESS__)
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  std::size_t vm_kb = 0;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) == 0) vm_kb = std::strtoul(line.c_str() + 7, nullptr, 10);
+  }
+  const rlimit limit = {vm_kb * 1024 + extra_bytes, vm_kb * 1024 + extra_bytes};
+  setrlimit(RLIMIT_AS, &limit);
+#endif
+  const std::vector<unsigned char> hs = ReadFile(kHeadSearchFile);
+  const std::int32_t hostile[] = {-1, INT32_MIN, INT32_MAX, 0x40000000, 0x01000000};
+  ModelDir dir;
+  int loaded = 0;
+  for (std::size_t word = 0; word < 96 && word * 4 + 4 <= hs.size(); ++word) {
+    for (std::int32_t value : hostile) {
+      std::vector<unsigned char> bytes = hs;
+      for (int b = 0; b < 4; ++b) bytes[word * 4 + static_cast<std::size_t>(b)] = static_cast<unsigned char>(value >> (8 * b));
+      HostLibrary lib;
+      loaded += lib.Initialize(dir.write("HS.data", bytes, bytes.size()), 0);
+    }
+  }
+  std::mt19937 random(7);
+  HostLibrary lib;
+  for (int round = 0; round < 50; ++round) {
+    std::vector<unsigned char> noise(random() % 4096);
+    for (auto& b : noise) b = static_cast<unsigned char>(random());
+    if (lib.Initialize(dir.write("HS.data", noise, noise.size()), 0) != 0) std::exit(3);
+  }
+  std::exit(loaded < 96 * 5 ? 0 : 2);
+}
+
+TEST(DataFiles, HostileCountsAndNoiseFailWithinSmallMemory) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(LoadHostileFilesWithin(256u << 20), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
