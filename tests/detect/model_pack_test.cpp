@@ -48,7 +48,9 @@ TEST(ModelPack, HoldsTheFramedHeadCascadeAndTheVerifyCascade) {
 class Converter : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_dir = fs::path(OSPREL_BINARY_DIR) / "tests" / "detect" / "cascade_convert_out";
+    // One folder per test: ctest may run the tests side by side.
+    const char* test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    m_dir = fs::path(OSPREL_BINARY_DIR) / "tests" / "detect" / (std::string("cascade_convert_") + test);
     fs::remove_all(m_dir);
     fs::create_directories(m_dir);
   }
