@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+#include "tools/trainer/FaceData.h"
+#include "tools/trainer/FaceGeometry.h"
+#include "tools/trainer/GreyPyramid.h"
+#include "tools/trainer/TrainingPictures.h"
+#include "tools/trainer/WindowSampler.h"
+#include "tools/trainer/WorkerPool.h"
+
+namespace {
+
+void ExpectPoint(cv::Point2d actual, cv::Point2d expected) {
+  EXPECT_NEAR(actual.x, expected.x, 1e-9);
+  EXPECT_NEAR(actual.y, expected.y, 1e-9);
+}
+
+// The face records' fallback puts the eyes 0.23 of the box width either side
+// of its centre and 0.87 of its height above its bottom edge.
+TEST(FaceGeometry, FrameEyesAreWhereTheFaceRecordsExpectThem) {
+  EXPECT_DOUBLE_EQ(kFrameRightEyeX, 5.4);
+  EXPECT_DOUBLE_EQ(kFrameLeftEyeX, 14.6);
+  EXPECT_NEAR(kFrameEyeY, 2.6, 1e-12);
+  // A tilted face: eyes 40 pixels apart, the left one lower.
+  const cv::Point2d right(100, 200), left(100 + 40 * std::cos(0.3), 200 + 40 * std::sin(0.3));
+  const Affine2 frame = FaceFrameToPicture(right, left, false);
+  ExpectPoint(frame({kFrameRightEyeX, kFrameEyeY}), right);
+  ExpectPoint(frame({kFrameLeftEyeX, kFrameEyeY}), left);
+  EXPECT_NEAR(frame.scale(), 40 / 9.2, 1e-12);
+  // Down the frame is down the face: perpendicular to the eye line, away from the brow.
+  const cv::Point2d down = frame({kFaceCentre, 12.6}) - frame({kFaceCentre, kFrameEyeY});
+  EXPECT_NEAR(down.x * std::cos(0.3) + down.y * std::sin(0.3), 0, 1e-9);
+  EXPECT_GT(down.y, 0);
+  // Mirrored, the frame's right-eye place shows the subject's left eye.
+  const Affine2 mirrored = FaceFrameToPicture(right, left, true);
+  ExpectPoint(mirrored({kFrameRightEyeX, kFrameEyeY}), left);
+  ExpectPoint(mirrored({kFrameLeftEyeX, kFrameEyeY}), right);
+  ExpectPoint(mirrored.after(mirrored.inverse())({3, 4}), {3, 4});
+}
+
+TEST(WindowSampler, ReadsTheLevelJustBelowTheScaleAndClampsAtEdges) {
+  cv::Mat picture(200, 240, CV_8UC1);
+  for (int r = 0; r < picture.rows; ++r)
+    for (int c = 0; c < picture.cols; ++c) picture.at<unsigned char>(r, c) = static_cast<unsigned char>((r * 7 + c * 3) % 256);
+  const GreyPyramid pyramid(picture);
+  ASSERT_EQ(pyramid.level(1).cols, 200);
+  ASSERT_EQ(pyramid.level(1).rows, 166);
+  float values[20 * 20];
+  // Identity: the picture's own pixels; nothing outside.
+  Affine2 shift;
+  shift.tx = 30;
+  shift.ty = 40;
+  EXPECT_EQ(SampleWindow(pyramid, shift, 20, 20, values), 0.0);
+  for (int r = 0; r < 20; ++r)
+    for (int c = 0; c < 20; ++c) ASSERT_EQ(values[r * 20 + c], picture.at<unsigned char>(40 + r, 30 + c));
+  // Scale 1.44 exactly: level 2's pixels (the pyramid's blur), positions
+  // multiplied by 1.2^2.
+  Affine2 zoom = Affine2::similarity_about({0, 0}, 1.44, 0, {1.44 * 5, 1.44 * 6});
+  SampleWindow(pyramid, zoom, 20, 20, values);
+  for (int r = 0; r < 20; ++r)
+    for (int c = 0; c < 20; ++c) ASSERT_NEAR(values[r * 20 + c], pyramid.level(2).at<unsigned char>(6 + r, 5 + c), 1e-3);
+  // Half the window left of the picture: those pixels take the edge column.
+  shift.tx = -10;
+  EXPECT_DOUBLE_EQ(SampleWindow(pyramid, shift, 20, 20, values), 0.5);
+  for (int r = 0; r < 20; ++r) {
+    for (int c = 0; c < 10; ++c) ASSERT_EQ(values[r * 20 + c], picture.at<unsigned char>(40 + r, 0));
+    ASSERT_EQ(values[r * 20 + 15], picture.at<unsigned char>(40 + r, 5));
+  }
+}
+
+// On real faces, the aligned frame puts dark eyes where the frame expects
+// them: averaged over many LFW crops, the frame's eye places are darker than
+// the bridge of the nose between them and than the cheeks below them, and
+// mirroring changes nothing.
+TEST(FaceGeometry, AlignedDataFacesHaveTheirEyesAtTheFrameEyes) {
+  const std::string data = OSPREL_SHARED_DATA;
+  if (!std::filesystem::exists(data + "/faces5/points.csv")) GTEST_SKIP() << "research data absent: " << data;
+  std::vector<AnnotatedFace> faces;
+  std::string error;
+  ASSERT_TRUE(LoadAnnotatedFaces(data, faces, error)) << error;
+  std::vector<const AnnotatedFace*> chosen;
+  for (const AnnotatedFace& f : faces) {
+    if (f.source == FaceSource::kHelen68 && f.frontal() && chosen.size() < 120) chosen.push_back(&f);
+  }
+  ASSERT_EQ(chosen.size(), 120u);
+  WorkerPool pool(2);
+  std::size_t unread = 0;
+  const std::vector<TrainingFace> read = ReadTrainingFaces(data, chosen, 48, pool, unread);
+  ASSERT_EQ(unread, 0u);
+  for (bool mirrored : {false, true}) {
+    SCOPED_TRACE(mirrored);
+    std::vector<double> mean(40 * 40, 0.0);
+    float values[40 * 40];
+    // A 40 x 40 view of the frame, two window pixels per frame unit.
+    const Affine2 window_to_frame = Affine2::similarity_about({0, 0}, 0.5, 0, {0, 0});
+    for (const TrainingFace& f : read) {
+      SampleWindow(f.pyramid, FaceFrameToPicture(f.right_eye, f.left_eye, mirrored).after(window_to_frame), 40, 40, values);
+      for (int k = 0; k < 40 * 40; ++k) mean[static_cast<std::size_t>(k)] += values[k] / read.size();
+    }
+    auto at = [&](double u, double v) { return mean[static_cast<std::size_t>(std::lround(2 * v) * 40 + std::lround(2 * u))]; };
+    for (double eye_x : {kFrameRightEyeX, kFrameLeftEyeX}) {
+      EXPECT_LT(at(eye_x, kFrameEyeY) + 15, at(kFaceCentre, kFrameEyeY));
+      EXPECT_LT(at(eye_x, kFrameEyeY) + 15, at(eye_x, kFrameEyeY + 4));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+#include "tools/trainer/TrainingRun.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "tools/netgen/net_topology.h"
+#include "tools/netgen/net_weights.h"
+#include "tools/trainer/Harvest.h"
+#include "tools/trainer/TrainRandom.h"
+#include "tools/trainer/TrainingWindows.h"
+
+namespace {
+
+// Faces trained on: roll within 30 degrees and nose offset within 0.3 eye
+// distances (turned or tilted further, a face is no longer the upright
+// frontal face the finder looks for).
+bool near_frontal(const AnnotatedFace& f) { return std::fabs(f.roll_degrees()) <= 30 && std::fabs(f.nose_offset()) <= 0.3; }
+
+// The largest eye distance kept in the training faces' pictures: above the
+// largest eye scale the eye network is trained on (37 pixels).
+constexpr double kMaxEyeDistance = 48.0;
+// Face-free pictures are shrunk to this longer side.
+constexpr int kMaxPictureSide = 1024;
+// Streams of the random draws: one per network and purpose.
+enum Stream : std::uint64_t { kPositives = 1, kNegatives, kCheckPositives, kCheckNegatives, kHarvest, kOrder };
+
+// Every n-th of `items` so that at most `limit` remain (all when limit is 0).
+template <class T>
+std::vector<T> spread(const std::vector<T>& items, std::size_t limit) {
+  if (limit == 0 || items.size() <= limit) return items;
+  std::vector<T> kept;
+  for (std::size_t i = 0; i < limit; ++i) kept.push_back(items[i * items.size() / limit]);
+  return kept;
+}
+
+std::uint64_t key_index(const std::string& key) {
+  const std::vector<std::string>& keys = NetworkKeys();
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == key) return i + 1;
+  }
+  return 0;
+}
+
+WindowKind window_kind(const std::string& key) {
+  if (key == "umec") return WindowKind::kCandidate;
+  if (key == "eye") return WindowKind::kEye;
+  return WindowKind::kFace;
+}
+
+}  // namespace
+
+TrainingPlan TrainingPlan::Quick() {
+  TrainingPlan plan;
+  plan.rounds = 1;
+  plan.candidate_per_face = plan.verifier_per_face = 2;
+  plan.eye_positives = 3;
+  plan.eye_negatives = 9;
+  plan.random_negatives = 8000;
+  plan.harvest_per_picture = 40;
+  plan.verifier_stride = 4;
+  plan.first.epochs = 3;
+  plan.later.epochs = 2;
+  plan.eye.epochs = 4;
+  plan.face_limit = 1500;
+  plan.picture_limit = 60;
+  return plan;
+}
+
+TrainingRun::TrainingRun(const TrainingPlan& plan, WorkerPool& pool) : m_plan(plan), m_pool(pool) {
+  for (const std::string& key : NetworkKeys()) {
+    NetTopology topology;
+    BuildNetTopology(key, topology);
+    m_nets[key] = std::make_unique<TrainNet>(topology);
+    m_nets[key]->set_weights(InitialWeights(topology, plan.seed));
+    m_trainers[key] = std::make_unique<NetTrainer>(*m_nets[key], pool);
+    m_sets[key] = std::make_unique<WindowSet>(window_kind(key), m_prep);
+    m_checks[key] = std::make_unique<WindowSet>(window_kind(key), m_prep);
+  }
+}
+
+bool TrainingRun::load(const std::string& data_dir, const std::vector<std::string>& facefree_folders,
+                       std::string& error) {
+  if (!LoadAnnotatedFaces(data_dir, m_annotations, error)) return false;
+  std::vector<const AnnotatedFace*> train, check;
+  for (const AnnotatedFace& f : m_annotations) {
+    if (near_frontal(f)) (f.validation ? check : train).push_back(&f);
+  }
+  train = spread(train, m_plan.face_limit);
+  check = spread(check, m_plan.face_limit / 5);
+  std::size_t unread_train = 0, unread_check = 0;
+  m_train_faces = ReadTrainingFaces(data_dir, train, kMaxEyeDistance, m_pool, unread_train);
+  m_check_faces = ReadTrainingFaces(data_dir, check, kMaxEyeDistance, m_pool, unread_check);
+  m_facefree = ReadFacefreePictures(facefree_folders, kMaxPictureSide, m_pool);
+  if (m_train_faces.empty()) {
+    error = "no training faces could be read under " + data_dir;
+    return false;
+  }
+  if (pictures(false).empty() || pictures(true).empty()) {
+    error = "face-free pictures are needed on both sides of the split";
+    return false;
+  }
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%zu annotated faces; training on %zu near-frontal faces (%zu unreadable), checking on %zu "
+                "held-back faces; face-free pictures: %zu for training, %zu held back",
+                m_annotations.size(), m_train_faces.size(), unread_train + unread_check, m_check_faces.size(),
+                pictures(false).size(), pictures(true).size());
+  m_summary = text;
+  std::printf("%s\n", text);
+  return true;
+}
+
+std::vector<const FacefreePicture*> TrainingRun::pictures(bool validation) const {
+  std::vector<const FacefreePicture*> chosen;
+  for (const FacefreePicture& p : m_facefree) {
+    if (p.validation == validation) chosen.push_back(&p);
+  }
+  return spread(chosen, m_plan.picture_limit);
+}
+
+void TrainingRun::start_face_network(const std::string& key, WindowSet& train, WindowSet& check,
+                                     std::uint64_t stream) {
+  const std::uint64_t seed = TrainRandom::derive(m_plan.seed, stream);
+  const auto add_faces = key == "umec" ? AddCandidateFaces : AddVerifierFaces;
+  const int per_face = key == "umec" ? m_plan.candidate_per_face : m_plan.verifier_per_face;
+  const WindowCounts made = add_faces(m_train_faces, per_face, TrainRandom::derive(seed, kPositives), train, m_pool);
+  AddRandomNonFaces(pictures(false), m_plan.random_negatives, TrainRandom::derive(seed, kNegatives), train, m_pool);
+  add_faces(m_check_faces, 2, TrainRandom::derive(seed, kCheckPositives), check, m_pool);
+  AddRandomNonFaces(pictures(true), m_plan.random_negatives / 5, TrainRandom::derive(seed, kCheckNegatives), check,
+                    m_pool);
+  std::printf("%s: %zu face windows (%zu left out at picture edges), %zu random non-face windows; check set %zu + %zu\n",
+              key.c_str(), train.positives(), made.skipped, train.negatives(), check.positives(), check.negatives());
+  train.balance(m_plan.negative_share);
+  check.balance(m_plan.negative_share);
+  TrainSchedule schedule = m_plan.first;
+  schedule.seed = TrainRandom::derive(seed, kOrder);
+  m_trainers.at(key)->train(train, &check, schedule, key + " round 0");
+}
+
+void TrainingRun::report_harvest(const char* what, const HarvestCounts& counts) const {
+  std::printf("%s: %zu of %zu windows of the training face-free pictures fire (%.3g%%); %zu added\n", what,
+              counts.fired, counts.scanned, 100 * counts.rate(), counts.kept);
+  std::fflush(stdout);
+}
+
+void TrainingRun::harvest_round(int round) {
+  const std::vector<const FacefreePicture*> train_pictures = pictures(false);
+  auto continue_training = [&](const std::string& key) {
+    WindowSet& set = *m_sets.at(key);
+    set.balance(m_plan.negative_share);
+    TrainSchedule schedule = m_plan.later;
+    schedule.seed = TrainRandom::derive(m_plan.seed, key_index(key), kOrder, static_cast<std::uint64_t>(round));
+    m_trainers.at(key)->train(set, m_checks.at(key).get(), schedule, key + " round " + std::to_string(round));
+  };
+  auto harvest_seed = [&](const std::string& key) {
+    return TrainRandom::derive(m_plan.seed, key_index(key), kHarvest, static_cast<std::uint64_t>(round));
+  };
+
+  report_harvest("umec", HarvestCandidates(train_pictures, net("umec"), harvest_seed("umec"),
+                                           m_plan.harvest_per_picture, *m_sets.at("umec"), m_pool));
+  continue_training("umec");
+  report_harvest("face17c", HarvestVerifierWindows(train_pictures, net("face17c"), nullptr, m_plan.verifier_stride,
+                                                   harvest_seed("face17c"), m_plan.harvest_per_picture,
+                                                   *m_sets.at("face17c"), m_pool));
+  continue_training("face17c");
+  report_harvest("face18c", HarvestVerifierWindows(train_pictures, net("face17c"), &net("face18c"),
+                                                   m_plan.verifier_stride, harvest_seed("face18c"),
+                                                   m_plan.harvest_per_picture, *m_sets.at("face18c"), m_pool));
+  continue_training("face18c");
+}
+
+void TrainingRun::train_face_networks() {
+  for (const char* key : {"umec", "face17c", "face18c"}) {
+    start_face_network(key, *m_sets.at(key), *m_checks.at(key), key_index(key));
+  }
+  for (int round = 1; round <= m_plan.rounds; ++round) harvest_round(round);
+}
+
+void TrainingRun::train_eye_network() {
+  const std::uint64_t seed = TrainRandom::derive(m_plan.seed, key_index("eye"));
+  WindowSet& train = *m_sets.at("eye");
+  WindowSet& check = *m_checks.at("eye");
+  const WindowCounts made = AddEyeWindows(m_train_faces, m_plan.eye_positives, m_plan.eye_negatives,
+                                          TrainRandom::derive(seed, kPositives), train, m_pool);
+  AddEyeWindows(m_check_faces, 2, 6, TrainRandom::derive(seed, kCheckPositives), check, m_pool);
+  std::printf("eye: %zu eye-centred and %zu off-centre windows (%zu left out); check set %zu + %zu\n",
+              train.positives(), train.negatives(), made.skipped, check.positives(), check.negatives());
+  train.balance(1.0f);
+  check.balance(1.0f);
+  TrainSchedule schedule = m_plan.eye;
+  schedule.seed = TrainRandom::derive(seed, kOrder);
+  m_trainers.at("eye")->train(train, &check, schedule, "eye");
+}
