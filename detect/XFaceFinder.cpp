@@ -67,9 +67,7 @@ std::int32_t XFaceFinder::FindFaces(std::int32_t width, std::int32_t height, con
   m_arbiter.Arbitrate(m_detections, levels, m_faces);
   for (const XDetection& face : m_faces) out.push_back(face_record(face));
 
-  m_pyramid.build(nullptr, 0, 0, 0);
-  m_found.reset(0, 0);
-  m_level_view.resize(0, 0);
+  m_pyramid.clear();
   return static_cast<std::int32_t>(out.size());
 }
 

@@ -12,9 +12,12 @@
 // the engine's two uses of it (eyes inside a head box, confirmation of a
 // canonical face image).
 //
-// The finder owns its networks, its masks and lighting matrix (XWindowPrep)
-// and its per-window scratch; a search builds its pyramid, found-area mask and
-// vote cells per call and allocates nothing per window. Construction with the
+// The finder owns its networks, its masks and lighting matrix (XWindowPrep),
+// its per-window scratch and the storage of its searches (pyramid levels,
+// found-area mask, candidate and detection lists, vote cells), which it keeps
+// from one search to the next: a search allocates only when it needs more
+// room than the previous ones, and never per window. The caller's buffer is
+// borrowed for the call only. Construction with the
 // compiled-in networks parses their texts (a few milliseconds); the engine
 // builds one finder at library load. The networks' activations change during
 // a search, so one finder serves one search at a time. Thread safety: none.
@@ -109,7 +112,7 @@ class XFaceFinder {
   std::unique_ptr<NeuralNet> m_networks[kNetworkCount];
   XWindowPrep m_prep;  // face mask, eye mask, lighting matrix
 
-  // Per-search state, kept between calls only for its storage.
+  // Per-search state; only its storage outlives a search.
   XPyramid m_pyramid;
   XFoundArea m_found;
   XByteImage m_level_view{"foundview"};

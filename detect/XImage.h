@@ -10,8 +10,8 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "core/RK_Array.h"
 
 class XImage {
  public:
@@ -34,8 +34,8 @@ class XByteImage : public XImage {
   int kind() const override { return 1; }
 
   // Gives the image width x height pixels (none when either is 0 or less).
-  // The block is kept when the pixel count does not change; the contents are
-  // then undefined until written.
+  // The block is reallocated only when it has never been that large; the
+  // contents are undefined until written.
   void resize(std::int32_t width, std::int32_t height);
   // resize, then every pixel set to `value`.
   void fill(std::int32_t width, std::int32_t height, unsigned char value);
@@ -43,13 +43,13 @@ class XByteImage : public XImage {
   std::int32_t width() const { return m_width; }
   std::int32_t height() const { return m_height; }
   std::int32_t size() const { return m_width * m_height; }
-  unsigned char* pixels() { return m_pixels.block(); }
-  const unsigned char* pixels() const { return m_pixels.block(); }
-  unsigned char* row(std::int32_t y) { return m_pixels.block() + static_cast<std::int64_t>(y) * m_width; }
-  const unsigned char* row(std::int32_t y) const { return m_pixels.block() + static_cast<std::int64_t>(y) * m_width; }
+  unsigned char* pixels() { return m_pixels.data(); }
+  const unsigned char* pixels() const { return m_pixels.data(); }
+  unsigned char* row(std::int32_t y) { return m_pixels.data() + static_cast<std::int64_t>(y) * m_width; }
+  const unsigned char* row(std::int32_t y) const { return m_pixels.data() + static_cast<std::int64_t>(y) * m_width; }
 
  private:
   std::int32_t m_width = 0;
   std::int32_t m_height = 0;
-  RK_Array<unsigned char> m_pixels;
+  std::vector<unsigned char> m_pixels;
 };

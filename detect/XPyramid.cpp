@@ -5,14 +5,14 @@
 
 namespace {
 
-// Resamples `count` outputs from samples spaced `stride` apart (input
-// position t = 1.2 k), writing every `out_stride`-th output byte.
-void resample_line(const unsigned char* in, std::int32_t stride, std::int32_t count, unsigned char* out,
-                   std::int32_t out_stride) {
+// Resamples `count` outputs from samples spaced `stride` apart, writing
+// every `out_stride`-th output byte: output k reads input position
+// t = 1.2 k, given by taps[k] (floor(t) and t - floor(t)).
+void resample_line(const unsigned char* in, std::int32_t stride, const XPyramid::Tap* taps, std::int32_t count,
+                   unsigned char* out, std::int32_t out_stride) {
   for (std::int32_t k = 0; k < count; ++k) {
-    const double t = 1.2 * k;
-    const std::int32_t i = static_cast<std::int32_t>(std::floor(t));
-    const double f = t - i;
+    const std::int32_t i = taps[k].index;
+    const double f = taps[k].fraction;
     double value = in[i * stride] * (1.0 - f);
     if (f > 0.0) value += in[(i + 1) * stride] * f;
     value = std::clamp(value, 0.0, 255.0);
@@ -64,10 +64,19 @@ void XPyramid::build(const unsigned char* pixels, std::int32_t width, std::int32
 void XPyramid::reduce(const XLevel& source, XByteImage& target) {
   const std::int32_t width = XReducedSide(source.width);
   const std::int32_t height = XReducedSide(source.height);
+  m_taps.resize(static_cast<std::size_t>(std::max(width, height)));
+  for (std::size_t k = 0; k < m_taps.size(); ++k) {
+    const double t = 1.2 * static_cast<double>(k);
+    m_taps[k].index = static_cast<std::int32_t>(std::floor(t));
+    m_taps[k].fraction = t - m_taps[k].index;
+  }
   m_rows_pass.resize(width, source.height);
   for (std::int32_t y = 0; y < source.height; ++y) {
-    resample_line(source.pixels + static_cast<std::int64_t>(y) * source.width, 1, width, m_rows_pass.row(y), 1);
+    resample_line(source.pixels + static_cast<std::int64_t>(y) * source.width, 1, m_taps.data(), width,
+                  m_rows_pass.row(y), 1);
   }
   target.resize(width, height);
-  for (std::int32_t x = 0; x < width; ++x) resample_line(m_rows_pass.pixels() + x, width, height, target.pixels() + x, width);
+  for (std::int32_t x = 0; x < width; ++x) {
+    resample_line(m_rows_pass.pixels() + x, width, m_taps.data(), height, target.pixels() + x, width);
+  }
 }

@@ -5,7 +5,8 @@
 // resampled first, output column k reading t = 1.2 k as
 // p[floor(t)] (1 - f) + p[floor(t) + 1] f with f = t - floor(t), clamped to
 // 0 .. 255 and rounded (add 0.5, truncate); then each column of that result
-// the same way. The pyramid owns levels 1 and up. Thread safety: none.
+// the same way. The pyramid owns levels 1 and up and keeps their storage from
+// one build to the next. Thread safety: none.
 
 #include <cmath>
 #include <cstdint>
@@ -41,11 +42,22 @@ XLevelRange XSearchLevels(std::int32_t levels, std::int32_t min_size, std::int32
 
 class XPyramid {
  public:
+  // Where output k of a reduced line reads: input floor(1.2 k) and the weight
+  // 1.2 k - floor(1.2 k) of the input after it.
+  struct Tap {
+    std::int32_t index = 0;
+    double fraction = 0.0;
+  };
+
   // Builds `levels` levels (level 0 included) over the buffer; levels whose
   // sides would fall below 1 pixel are not built.
   void build(const unsigned char* pixels, std::int32_t width, std::int32_t height, std::int32_t levels);
 
-  std::int32_t levels() const { return m_levels.empty() ? 0 : static_cast<std::int32_t>(m_levels.size()); }
+  // Forgets the levels, the borrowed base included; the storage of the
+  // owned levels is kept for the next build.
+  void clear() { m_levels.clear(); }
+
+  std::int32_t levels() const { return static_cast<std::int32_t>(m_levels.size()); }
   const XLevel& level(std::int32_t index) const { return m_levels[static_cast<std::size_t>(index)]; }
 
  private:
@@ -54,4 +66,5 @@ class XPyramid {
   std::vector<XLevel> m_levels;
   std::vector<std::unique_ptr<XByteImage>> m_owned;  // levels 1 and up
   XByteImage m_rows_pass;                            // the row-resampled intermediate
+  std::vector<Tap> m_taps;
 };

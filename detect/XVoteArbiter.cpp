@@ -13,18 +13,10 @@ constexpr std::int32_t kMaxCount = 255;
 
 }  // namespace
 
-std::size_t XVoteArbiter::PlaceHash::operator()(const XDetection& p) const {
-  std::uint64_t h = static_cast<std::uint32_t>(p.x);
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(p.y);
-  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(p.level);
-  return static_cast<std::size_t>(h ^ (h >> 29));
-}
-
 void XVoteArbiter::Arbitrate(const std::vector<XDetection>& detections, std::int32_t levels,
                              std::vector<XDetection>& faces) {
   faces.clear();
-  m_cells.clear();
-  std::fill(std::begin(m_buckets), std::end(m_buckets), Bucket());
+  prepare(detections.size());
   for (const XDetection& d : detections) vote(d, levels);
 
   for (std::int32_t k = kMaxCount; k >= 1; --k) {
@@ -52,17 +44,49 @@ void XVoteArbiter::vote(const XDetection& detection, std::int32_t levels) {
     const std::int32_t cy = XRound((detection.y + 10) * s);
     for (std::int32_t x = cx - kSpread; x <= cx + kSpread; ++x) {
       for (std::int32_t y = cy - kSpread; y <= cy + kSpread; ++y) {
-        Cell& cell = m_cells[XDetection{x, y, level}];
-        cell.place = {x, y, level};
+        Cell& cell = find_or_add({x, y, level});
         set_count(cell, std::min(cell.count + 1, kMaxCount));
       }
     }
   }
 }
 
+// Empties the pool and index and sizes them for the detections' cells (the
+// index at least twice the cell count, a power of two).
+void XVoteArbiter::prepare(std::size_t detections) {
+  const std::size_t most = detections * (2 * kSpread + 1) * (2 * kSpread + 1) * (2 * kSpread + 1);
+  m_cells.clear();
+  m_cells.reserve(most);
+  std::size_t slots = 16;
+  while (slots < 2 * most) slots *= 2;
+  m_index.assign(slots, 0);
+  std::fill(std::begin(m_buckets), std::end(m_buckets), Bucket());
+}
+
+std::size_t XVoteArbiter::slot(const XDetection& place) const {
+  std::uint64_t h = static_cast<std::uint32_t>(place.x);
+  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(place.y);
+  h = h * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(place.level);
+  h *= 0x9E3779B97F4A7C15ull;
+  const std::size_t mask = m_index.size() - 1;
+  std::size_t i = static_cast<std::size_t>(h >> 32) & mask;
+  while (m_index[i] != 0 && !(m_cells[static_cast<std::size_t>(m_index[i] - 1)].place == place)) i = (i + 1) & mask;
+  return i;
+}
+
 XVoteArbiter::Cell* XVoteArbiter::find(const XDetection& place) {
-  const auto it = m_cells.find(place);
-  return it == m_cells.end() ? nullptr : &it->second;
+  const std::int32_t entry = m_index[slot(place)];
+  return entry == 0 ? nullptr : &m_cells[static_cast<std::size_t>(entry - 1)];
+}
+
+XVoteArbiter::Cell& XVoteArbiter::find_or_add(const XDetection& place) {
+  std::int32_t& entry = m_index[slot(place)];
+  if (entry == 0) {
+    m_cells.emplace_back();
+    m_cells.back().place = place;
+    entry = static_cast<std::int32_t>(m_cells.size());
+  }
+  return m_cells[static_cast<std::size_t>(entry - 1)];
 }
 
 // Moves the cell to the back of the bucket of its new count (a new cell is in
@@ -131,8 +155,7 @@ void XVoteArbiter::remove_overlaps(std::int32_t cx, std::int32_t cy, std::int32_
     const double s = XScale(level - r);
     m_extents.push_back({XRound(cx * s), XRound(cy * s), 10 + XRound(10 * s)});
   }
-  for (auto& entry : m_cells) {
-    Cell& cell = entry.second;
+  for (Cell& cell : m_cells) {
     const XDetection& p = cell.place;
     if (cell.count == 0 || p.level < 0 || p.level >= levels) continue;
     const Extent& extent = m_extents[static_cast<std::size_t>(p.level)];

@@ -11,12 +11,14 @@
 // are removed, then every cell that overlaps the new face at any level is
 // removed. Faces come out in that order.
 //
-// The arbiter owns its cells for one Arbitrate call (their storage is kept
-// for the next call). Thread safety: none.
+// The cells live in a pool sized for the detections before voting starts
+// (each detection makes at most 125 cells), found through an open-addressing
+// index; both keep their storage for the next call, so arbitration
+// allocates only when it meets more detections than before.
+// Thread safety: none.
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "detect/XFaceRecord.h"
@@ -38,9 +40,6 @@ class XVoteArbiter {
     Cell* front = nullptr;
     Cell* back = nullptr;
   };
-  struct PlaceHash {
-    std::size_t operator()(const XDetection& p) const;
-  };
   // A face's centre at one level and the half side of the square it clears.
   struct Extent {
     std::int32_t x = 0;
@@ -55,13 +54,19 @@ class XVoteArbiter {
   };
 
   void vote(const XDetection& detection, std::int32_t levels);
+  void prepare(std::size_t detections);
+  // The index slot of a place: the slot holding its cell, or the empty slot
+  // where it would go.
+  std::size_t slot(const XDetection& place) const;
   Cell* find(const XDetection& place);
+  Cell& find_or_add(const XDetection& place);
   void set_count(Cell& cell, std::int32_t count);
   void unlink(Cell& cell);
   Mass collect(Cell& seed);
   void remove_overlaps(std::int32_t cx, std::int32_t cy, std::int32_t level, std::int32_t levels);
 
-  std::unordered_map<XDetection, Cell, PlaceHash> m_cells;
+  std::vector<Cell> m_cells;         // never grows past its reserved size within a call
+  std::vector<std::int32_t> m_index;  // 1 + pool position of a cell, 0 for an empty slot
   Bucket m_buckets[256];
   std::vector<Cell*> m_stack;
   std::vector<Extent> m_extents;

@@ -11,22 +11,21 @@ std::int32_t face_mask_margin(std::int32_t r) {
   return from_edge >= 4 ? 1 : 5 - from_edge;
 }
 
-// map[v] = (2 K(v) + h(v)) / n - 1 for every v below `levels`.
-void equalisation_map(const std::int32_t* histogram, std::int32_t levels, std::int32_t n, float* map) {
-  std::int32_t below = 0;
-  for (std::int32_t v = 0; v < levels; ++v) {
-    map[v] = static_cast<float>((2.0 * below + histogram[v]) / n - 1.0);
-    below += histogram[v];
-  }
-}
-
-// Equalises `count` values below `levels` into inputs: the histogram counts
-// the values whose mask byte is not 0 (all of them without a mask), and
-// input k is the mapped value values[order ? order[k] : k].
+// Equalises `count` values (each below kLightingLevels) into inputs: the
+// histogram counts the values whose mask byte is not 0 (all of them without a
+// mask), value v maps to (2 K(v) + h(v)) / n - 1, and input k is the mapped
+// value values[order ? order[k] : k]. Only the span of values present is
+// cleared and mapped.
 template <class Value>
-void equalise(const Value* values, std::int32_t count, std::int32_t levels, const unsigned char* mask,
-              const std::int32_t* order, float* inputs) {
-  std::int32_t histogram[kLightingLevels] = {};
+void equalise(const Value* values, std::int32_t count, const unsigned char* mask, const std::int32_t* order,
+              float* inputs) {
+  std::int32_t low = values[0], high = values[0];
+  for (std::int32_t k = 1; k < count; ++k) {
+    low = std::min<std::int32_t>(low, values[k]);
+    high = std::max<std::int32_t>(high, values[k]);
+  }
+  std::int32_t histogram[kLightingLevels];
+  std::fill(histogram + low, histogram + high + 1, 0);
   std::int32_t counted = 0;
   for (std::int32_t k = 0; k < count; ++k) {
     if (mask && mask[k] == 0) continue;
@@ -34,7 +33,11 @@ void equalise(const Value* values, std::int32_t count, std::int32_t levels, cons
     ++counted;
   }
   float map[kLightingLevels];
-  equalisation_map(histogram, levels, counted, map);
+  std::int32_t below = 0;
+  for (std::int32_t v = low; v <= high; ++v) {
+    map[v] = static_cast<float>((2.0 * below + histogram[v]) / counted - 1.0);
+    below += histogram[v];
+  }
   for (std::int32_t k = 0; k < count; ++k) inputs[k] = map[values[order ? order[k] : k]];
 }
 
@@ -93,36 +96,42 @@ XWindowPrep::XWindowPrep() : m_lighting(3, 3) {
 }
 
 void XWindowPrep::candidate_inputs(const unsigned char* window, float* inputs) {
-  equalise(window, kCandidateInputs, 256, nullptr, nullptr, inputs);
+  equalise(window, kCandidateInputs, nullptr, nullptr, inputs);
 }
 
 void XWindowPrep::correct_lighting(const unsigned char* window, std::int32_t* values) const {
-  const unsigned char* mask = m_face_mask.pixels();
   std::int32_t sum_x = 0, sum_y = 0, sum = 0;
-  for (std::int32_t k = 0; k < kFaceInputs; ++k) {
-    if (mask[k] == 0) continue;
-    const std::int32_t intensity = window[k];
-    sum_x += (k % kFaceWindowSize - 10) * intensity;
-    sum_y += (k / kFaceWindowSize - 10) * intensity;
-    sum += intensity;
+  for (std::int32_t r = 0; r < kFaceWindowSize; ++r) {
+    const unsigned char* row = window + r * kFaceWindowSize;
+    const unsigned char* inside = m_face_mask.row(r);
+    std::int32_t row_sum = 0;
+    for (std::int32_t c = 0; c < kFaceWindowSize; ++c) {
+      if (inside[c] == 0) continue;
+      sum_x += (c - 10) * row[c];
+      row_sum += row[c];
+    }
+    sum_y += (r - 10) * row_sum;
+    sum += row_sum;
   }
   const double a = m_plane[0] * sum_x + m_plane[1] * sum_y + m_plane[2] * sum;
   const double b = m_plane[3] * sum_x + m_plane[4] * sum_y + m_plane[5] * sum;
   const double c = m_plane[6] * sum_x + m_plane[7] * sum_y + m_plane[8] * sum;
-  for (std::int32_t k = 0; k < kFaceInputs; ++k) {
-    const std::int32_t x = k % kFaceWindowSize - 10;
-    const std::int32_t y = k / kFaceWindowSize - 10;
-    const std::int32_t v = window[k] - static_cast<std::int32_t>(a * x + b * y + c - 256.5);
-    values[k] = std::clamp(v, 0, kLightingLevels - 1);
+  for (std::int32_t r = 0; r < kFaceWindowSize; ++r) {
+    const double y_term = b * (r - 10);
+    for (std::int32_t col = 0; col < kFaceWindowSize; ++col) {
+      const std::int32_t k = r * kFaceWindowSize + col;
+      const std::int32_t v = window[k] - static_cast<std::int32_t>(a * (col - 10) + y_term + c - 256.5);
+      values[k] = std::clamp(v, 0, kLightingLevels - 1);
+    }
   }
 }
 
 void XWindowPrep::face_inputs(const unsigned char* window, float* inputs) const {
   std::int32_t values[kFaceInputs];
   correct_lighting(window, values);
-  equalise(values, kFaceInputs, kLightingLevels, m_face_mask.pixels(), nullptr, inputs);
+  equalise(values, kFaceInputs, m_face_mask.pixels(), nullptr, inputs);
 }
 
 void XWindowPrep::eye_inputs(const unsigned char* window, bool mirrored, float* inputs) const {
-  equalise(window, kEyeInputs, 256, m_eye_mask.pixels(), mirrored ? kMirroredEye.index : nullptr, inputs);
+  equalise(window, kEyeInputs, m_eye_mask.pixels(), mirrored ? kMirroredEye.index : nullptr, inputs);
 }
