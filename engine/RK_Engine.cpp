@@ -115,8 +115,16 @@ bool RK_Engine::locate_head() {
                        p.minprop, p.maxprop) >= 1;
 }
 
-// Eye placement by the neural face finder is not built yet.
-int RK_Engine::finish_without_fine_detail() { return 0; }
+int RK_Engine::finish_without_fine_detail() {
+  RK_Vector2D right, left;
+  if (!face_finder.LocateEyes(head.image, head.detection.head_box, right, left)) return 0;
+  const std::int32_t rows = head.image.rows();
+  const std::int32_t cols = head.image.cols();
+  head.right_eye = to_caller(right, rows, cols, head.bottom_up);
+  head.left_eye = to_caller(left, rows, cols, head.bottom_up);
+  head.head_ok = true;
+  return 1;
+}
 
 // Landmark fitting, conversion, pose and head check are not built yet.
 int RK_Engine::finish_with_fine_detail() { return 0; }

@@ -13,6 +13,7 @@
 #include "core/RK_Vector2D.h"
 #include "detect/RK_CascadeClassifier.h"
 #include "detect/RK_SingleHead.h"
+#include "detect/XFaceFinder.h"
 #include "engine/RK_HostMemory.h"
 
 class RK_InStream;
@@ -56,6 +57,7 @@ class RK_Engine {
   bool fine_detail = true;
   RK_CascadeClassifier head_cascade;
   RK_CascadeClassifier verify_cascade;
+  XFaceFinder face_finder;  // networks built from the compiled-in data
   RK_DetectionParams params;
   RK_SingleHead head;
   std::int32_t right_eye_index = -1;
