@@ -39,6 +39,11 @@ class ModelDir {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n));
     return m_path.c_str();
   }
+  // Cuts the named file down to its first n bytes.
+  const char* cut(const char* name, std::size_t n) {
+    EXPECT_EQ(truncate((m_path + "/" + name).c_str(), static_cast<off_t>(n)), 0);
+    return m_path.c_str();
+  }
 
  private:
   std::string m_path;
@@ -71,11 +76,18 @@ TEST(DataFiles, EveryTruncationIsRefused) {
   const std::vector<unsigned char> ktr = KtrPrefix(hs);
   HostLibrary lib;
   ModelDir dir;
-  for (std::size_t n = 0; n < hs.size(); ++n) {
-    ASSERT_EQ(lib.Initialize(dir.write("HS.data", hs, n), 0), 0) << "HS.data cut to " << n << " bytes";
+  dir.write("HS.data", hs, hs.size());
+  for (std::size_t n = hs.size(); n-- > 0;) {
+    ASSERT_EQ(lib.Initialize(dir.cut("HS.data", n), 0), 0) << "HS.data cut to " << n << " bytes";
   }
-  for (std::size_t n = 0; n <= ktr.size(); n += 7) {
-    ASSERT_EQ(lib.Initialize(dir.write("KTR.data", ktr, n), 1), 0) << "KTR.data cut to " << n << " bytes";
+  // Past the first cascade every cut costs a full cascade load, so KTR.data
+  // is cut at every byte near the record boundaries and at a stride between.
+  dir.write("KTR.data", ktr, ktr.size());
+  const std::size_t boundary = 4 + hs.size();
+  for (std::size_t n = ktr.size() + 1; n-- > 0;) {
+    const bool near_boundary = n < 64 || (n + 64 > boundary && n < boundary + 64) || n + 64 > ktr.size();
+    if (!near_boundary && n % 97 != 0) continue;
+    ASSERT_EQ(lib.Initialize(dir.cut("KTR.data", n), 1), 0) << "KTR.data cut to " << n << " bytes";
   }
   EXPECT_EQ(lib.last_error(), "Osprel Not Loaded");
 }
