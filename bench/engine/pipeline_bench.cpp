@@ -1,0 +1,55 @@
+// The whole path a host pays for: PV_ProcessImage on a 640x480 photograph
+// without fine detail (intake, head search, eye placement), and the intake
+// alone on a picture with no head-sized window.
+
+#include <benchmark/benchmark.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+#include <vector>
+
+#include "OsprelKTR.h"
+
+namespace {
+
+const std::string kModels = std::string(OSPREL_BINARY_DIR) + "/models";
+const std::string kPhoto = std::string(OSPREL_SOURCE_DIR) + "/tests/data/photos/astronaut_640x480.jpg";
+
+bool Ready() {
+  static const bool ready = PV_Initialize(kModels.c_str(), 0) == 1;
+  return ready;
+}
+
+void BM_ProcessImageNoFineDetail(benchmark::State& state) {
+  const cv::Mat picture = cv::imread(kPhoto, cv::IMREAD_COLOR);
+  if (!Ready() || picture.empty()) {
+    state.SkipWithError("model pack or photo missing");
+    return;
+  }
+  int result = 0;
+  for (auto _ : state) {
+    result = PV_ProcessImage(picture.rows, picture.cols, picture.data, 0, 0);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["result"] = result;
+}
+BENCHMARK(BM_ProcessImageNoFineDetail)->Unit(benchmark::kMillisecond);
+
+// A 4-row picture: intake (with the buffer probe) and a refused search window.
+void BM_IntakeOnly(benchmark::State& state) {
+  const std::vector<unsigned char> picture(4 * 640 * 3, 100);
+  Ready();
+  for (auto _ : state) benchmark::DoNotOptimize(PV_ProcessImage(4, 640, picture.data(), 0, 0));
+}
+BENCHMARK(BM_IntakeOnly)->Unit(benchmark::kMicrosecond);
+
+// Intake of a full 640x480 picture whose search finds no head (a flat grey
+// picture): the cost of the copy and the probe next to the search.
+void BM_FlatPicture(benchmark::State& state) {
+  const std::vector<unsigned char> picture(480 * 640 * 3, 100);
+  Ready();
+  for (auto _ : state) benchmark::DoNotOptimize(PV_ProcessImage(480, 640, picture.data(), 0, 0));
+}
+BENCHMARK(BM_FlatPicture)->Unit(benchmark::kMillisecond);
+
+}  // namespace
