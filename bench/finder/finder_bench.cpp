@@ -11,33 +11,15 @@
 // allocates nothing at all, however many windows it evaluates.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
 
+#include "bench/support/counting_new.h"
 #include "detect/XFaceFinder.h"
 #include "tests/finder/crafted_networks.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// The counting operator new hands out malloc blocks, so its deletes free them.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -68,13 +50,13 @@ void Search(benchmark::State& state, XFaceFinder& finder, std::int32_t width, st
   const std::vector<unsigned char> image = Picture(width, height);
   std::vector<XFaceRecord> faces;
   finder.FindFaces(width, height, image.data(), 0, width, 0, height, min_size, max_size, faces);  // warm-up
-  const long before = g_allocations.load();
+  const long before = BenchAllocations();
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         finder.FindFaces(width, height, image.data(), 0, width, 0, height, min_size, max_size, faces));
   }
   const double searches = static_cast<double>(state.iterations());
-  const double allocations = static_cast<double>(g_allocations.load() - before) / searches;
+  const double allocations = static_cast<double>(BenchAllocations() - before) / searches;
   const XSearchStats& s = finder.last_search_stats();
   state.counters["allocs"] = allocations;
   state.counters["umec"] = static_cast<double>(s.candidate_windows);
@@ -101,10 +83,12 @@ void HeadCrop200AllAccepted(benchmark::State& state) { Search(state, AcceptingAl
 void Canonical80AllAccepted(benchmark::State& state) { Search(state, AcceptingAll(), 80, 80, 36, 60); }
 
 void BuildDefaultFinder(benchmark::State& state) {
+  const long before = BenchAllocations();
   for (auto _ : state) {
     XFaceFinder finder;
     benchmark::DoNotOptimize(finder.initialised());
   }
+  state.counters["allocs"] = static_cast<double>(BenchAllocations() - before) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(HeadCrop200)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,26 @@
+#pragma once
+// Replaces the global operator new with one that counts its calls, for
+// benchmarks that show a hot path allocates nothing. Include it in exactly
+// one source file of a benchmark program (it defines the replacement
+// functions). BenchAllocations() is the number of operator new calls so far.
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+inline std::atomic<long> g_bench_allocations{0};
+
+inline long BenchAllocations() { return g_bench_allocations.load(std::memory_order_relaxed); }
+
+// The counting operator new hands out malloc blocks, so its deletes free them.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size) {
+  g_bench_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
