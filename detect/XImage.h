@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 class XImage {
  public:
   explicit XImage(const char* name = nullptr) : m_name(name ? name : "") {}
