@@ -4,31 +4,12 @@
 // The "allocs" counter counts operator new calls inside the timed loop.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
 
+#include "bench/support/counting_new.h"
 #include "detect/NeuralNet.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}  // namespace
-
-// The counting operator new hands out malloc blocks, so its deletes free them.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -42,12 +23,12 @@ void ForwardPass(benchmark::State& state, const char* key) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> pixel(-1.0f, 1.0f);
   for (float& v : inputs) v = pixel(rng);
-  const long allocations_before = g_allocations.load();
+  const long allocations_before = BenchAllocations();
   for (auto _ : state) {
     net->set_inputs(inputs.data());
     benchmark::DoNotOptimize(FastForwardPass(*net));
   }
-  state.counters["allocs"] = static_cast<double>(g_allocations.load() - allocations_before);
+  state.counters["allocs"] = static_cast<double>(BenchAllocations() - allocations_before);
   state.counters["links"] = net->connection_count();
   state.SetItemsProcessed(state.iterations());
 }
