@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "core/rk_round.h"
@@ -87,7 +88,7 @@ void RK_Image::Resample(std::int32_t new_rows, std::int32_t new_cols, bool smoot
     RK_Bilinear<RK_Colour> sampler(*this, background ? *background : RK_Colour::from_u32(RK_MID_GREY));
     sampler.SampleGrid(xs, ys, target);
   }
-  *this = target;
+  *this = std::move(target);
 }
 
 void RK_Image::GaussianBlur(float sigma, std::int32_t half_width) {

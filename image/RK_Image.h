@@ -30,6 +30,8 @@ class RK_Image : public RK_ObjectType, public RK_Array2D<RK_Colour> {
   RK_Image(std::int32_t rows, std::int32_t cols);
   RK_Image(const RK_Image& other) = default;
   RK_Image& operator=(const RK_Image& other) = default;
+  RK_Image(RK_Image&& other) = default;
+  RK_Image& operator=(RK_Image&& other) = default;
   ~RK_Image() override = default;
 
   int type_id() const override { return RK_TYPE_IMAGE; }
