@@ -20,12 +20,12 @@ void ExpectPoint(cv::Point2d actual, cv::Point2d expected) {
   EXPECT_NEAR(actual.y, expected.y, 1e-9);
 }
 
-// The face records' fallback puts the eyes 0.23 of the box width either side
-// of its centre and 0.87 of its height above its bottom edge.
+// The eyes 0.23 of the box width either side of its centre (as the face
+// records expect), 0.3 of its height below its top.
 TEST(FaceGeometry, FrameEyesAreWhereTheFaceRecordsExpectThem) {
   EXPECT_DOUBLE_EQ(kFrameRightEyeX, 5.4);
   EXPECT_DOUBLE_EQ(kFrameLeftEyeX, 14.6);
-  EXPECT_NEAR(kFrameEyeY, 2.6, 1e-12);
+  EXPECT_DOUBLE_EQ(kFrameEyeY, 6.0);
   // A tilted face: eyes 40 pixels apart, the left one lower.
   const cv::Point2d right(100, 200), left(100 + 40 * std::cos(0.3), 200 + 40 * std::sin(0.3));
   const Affine2 frame = FaceFrameToPicture(right, left, false);
@@ -33,7 +33,7 @@ TEST(FaceGeometry, FrameEyesAreWhereTheFaceRecordsExpectThem) {
   ExpectPoint(frame({kFrameLeftEyeX, kFrameEyeY}), left);
   EXPECT_NEAR(frame.scale(), 40 / 9.2, 1e-12);
   // Down the frame is down the face: perpendicular to the eye line, away from the brow.
-  const cv::Point2d down = frame({kFaceCentre, 12.6}) - frame({kFaceCentre, kFrameEyeY});
+  const cv::Point2d down = frame({kFaceCentre, 16.0}) - frame({kFaceCentre, kFrameEyeY});
   EXPECT_NEAR(down.x * std::cos(0.3) + down.y * std::sin(0.3), 0, 1e-9);
   EXPECT_GT(down.y, 0);
   // Mirrored, the frame's right-eye place shows the subject's left eye.

@@ -4,11 +4,18 @@
 //
 // The face frame is the finder's 20 x 20 face window at its level: x from
 // the window's left edge, y from its top, in level pixels, the box spanning
-// 0 .. 20 as the finder's face records do. The eyes sit where the records
-// expect them when no eye is found: 0.23 of the box width either side of its
-// centre and 0.87 of its height above its bottom edge, i.e. the subject's
-// right eye (on the picture's left) at (5.4, 2.6) and the left eye at
-// (14.6, 2.6). A face window whose eyes are 0.46 of its width apart.
+// 0 .. 20 as the finder's face records do. Across, the eyes sit where the
+// records expect them: 0.23 of the box width either side of its centre, so
+// the eyes are 0.46 of the window's width apart. Down, they sit on row 6,
+// 0.3 of the window's height below its top. The records' proportional
+// fallback (eyes 0.87 of the height above the bottom edge, row 2.6) would put
+// the window's bottom edge past the bottom of the head box for most faces
+// (the head cascade puts the eyes 0.38 to 0.42 of the box height below its
+// top, and the window is 0.64 to 0.77 of the box height), and LocateEyes
+// drops every face whose box touches the crop's border; at row 6 the window
+// ends 0.1 of the box height above the box's bottom. Row 6 also lies well
+// inside the rows the eye search scans (from the top of the box to 8 search
+// pixels above its middle).
 //
 // Affine2 maps plane positions (x, y) -> (a x + b y + tx, c x + d y + ty);
 // the trainer uses similarities and mirror images of them. Positions are
@@ -20,7 +27,7 @@ constexpr double kFaceFrame = 20.0;
 constexpr double kFaceCentre = 10.0;
 constexpr double kFrameRightEyeX = kFaceCentre - 0.23 * kFaceFrame;  // 5.4
 constexpr double kFrameLeftEyeX = kFaceCentre + 0.23 * kFaceFrame;   // 14.6
-constexpr double kFrameEyeY = kFaceFrame - 0.87 * kFaceFrame;        // 2.6
+constexpr double kFrameEyeY = 0.3 * kFaceFrame;                      // 6
 constexpr double kFrameEyeDistance = kFrameLeftEyeX - kFrameRightEyeX;  // 9.2
 
 struct Affine2 {

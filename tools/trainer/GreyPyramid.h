@@ -22,6 +22,7 @@ class GreyPyramid {
   explicit GreyPyramid(const cv::Mat& grey);
 
   int levels() const { return m_pyramid ? m_pyramid->levels() : 0; }
+  const cv::Mat& base() const { return m_base; }
   // A header over level j's pixels (no copy).
   cv::Mat level(int j) const;
   // 1.2^j.

@@ -12,11 +12,16 @@
 // finder's verification around candidates, so the verifiers learn from
 // everything a candidate could lead them to.
 //
-// Each picture keeps at most `per_picture` of its false windows (a uniform
-// sample, drawn from the picture's own stream), appended in picture order.
+// Each round scans a variant of every picture (shrunk by a random factor of
+// up to one pyramid step and mirrored at random), so rounds meet windows
+// they have not seen. Each picture keeps at most `per_picture` of its false
+// windows (a uniform sample, drawn from the picture's own stream), appended
+// in picture order.
 // Thread safety: as WorkerPool.
 
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "tools/trainer/SampleSet.h"
@@ -33,6 +38,15 @@ struct HarvestCounts {
 
 HarvestCounts HarvestCandidates(const std::vector<const FacefreePicture*>& pictures, const TrainNet& umec,
                                 std::uint64_t seed, std::size_t per_picture, WindowSet& set, WorkerPool& pool);
+
+// Finder harvest: the finder itself, on the four networks as they stand,
+// searches every picture for faces of at least `min_size` pixels; every
+// face it reports is false, and the 20 x 20 window of its detection at its
+// level, with the 8 windows 2 pixels around it, become negatives. Here
+// `scanned` counts pictures and `fired` false faces.
+HarvestCounts HarvestFinderFaces(const std::vector<const FacefreePicture*>& pictures,
+                                 const std::map<std::string, std::vector<float>>& weights, int min_size,
+                                 std::uint64_t seed, std::size_t per_picture, WindowSet& set, WorkerPool& pool);
 
 HarvestCounts HarvestVerifierWindows(const std::vector<const FacefreePicture*>& pictures, const TrainNet& first,
                                      const TrainNet* second, int stride, std::uint64_t seed, std::size_t per_picture,

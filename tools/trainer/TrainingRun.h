@@ -30,6 +30,7 @@
 #include "tools/trainer/SampleSet.h"
 #include "tools/trainer/TrainNet.h"
 #include "tools/trainer/TrainingPictures.h"
+#include "tools/trainer/TrainingWindows.h"
 #include "tools/trainer/WorkerPool.h"
 
 struct TrainingPlan {
@@ -37,15 +38,21 @@ struct TrainingPlan {
   int rounds = 4;
   int candidate_per_face = 6;
   int verifier_per_face = 6;
-  int eye_positives = 8;
-  int eye_negatives = 24;
+  int verifier_near_misses = 3;
+  EyeWindowCounts eye_windows{10, 12, 12, 25};
+  int eye_rounds = 3;           // bootstrapping rounds of the eye network
+  std::size_t eye_misses = 20;  // false eyes kept per face and round
   std::size_t random_negatives = 60000;
   std::size_t harvest_per_picture = 150;
   int verifier_stride = 2;
-  float negative_share = 1.0f;  // total weight of the negatives against the positives
+  // Total weight of the negatives against the positives: the candidate
+  // network must miss few faces (the verifiers reject what it lets through).
+  float candidate_negative_share = 0.3f;
+  float verifier_negative_share = 1.0f;
   TrainSchedule first{12, 64, 1e-3, 1e-4, 0, 0};
   TrainSchedule later{6, 64, 5e-4, 5e-5, 0, 0};
-  TrainSchedule eye{24, 64, 1e-3, 5e-5, 0, 0};
+  TrainSchedule eye{30, 64, 3e-3, 1e-4, 0, 0};
+  TrainSchedule eye_later{10, 64, 1e-3, 5e-5, 0, 0};
   std::size_t face_limit = 0;      // 0: every training face; else the first N (for quick runs)
   std::size_t picture_limit = 0;   // 0: every face-free picture; else the first N of each split
 
@@ -56,6 +63,13 @@ struct TrainingPlan {
 class TrainingRun {
  public:
   TrainingRun(const TrainingPlan& plan, WorkerPool& pool);
+
+  // Trains only these networks (default: all); the others keep their
+  // starting weights.
+  void set_networks(const std::vector<std::string>& keys);
+  // Starting weights instead of the seeded initial ones, for the networks
+  // given.
+  bool set_start_weights(const std::map<std::string, std::vector<float>>& weights, std::string& error);
 
   // Reads the annotations, the training and check faces and the face-free
   // pictures of `facefree_folders`. False with a message when there are no
@@ -73,9 +87,12 @@ class TrainingRun {
  private:
   TrainNet& net(const std::string& key) { return *m_nets.at(key); }
   std::vector<const FacefreePicture*> pictures(bool validation) const;
+  bool trains(const std::string& key) const;
+  float negative_share(const std::string& key) const;
   void start_face_network(const std::string& key, WindowSet& train, WindowSet& check, std::uint64_t stream);
   void harvest_round(int round);
   void report_harvest(const char* what, const struct HarvestCounts& counts) const;
+  void report_eye_search(const char* when);
 
   TrainingPlan m_plan;
   WorkerPool& m_pool;
@@ -87,4 +104,5 @@ class TrainingRun {
   std::map<std::string, std::unique_ptr<NetTrainer>> m_trainers;
   std::map<std::string, std::unique_ptr<WindowSet>> m_sets, m_checks;
   std::string m_summary;
+  std::vector<std::string> m_train_keys;
 };

@@ -34,12 +34,12 @@ double SampleWindow(const GreyPyramid& pyramid, const Affine2& window_to_picture
 
 Photometric RandomPhotometric(TrainRandom& random) {
   Photometric p;
-  p.gain = random.log_uniform(0.6, 1.5);
-  p.offset = random.uniform(-40, 40);
-  p.gamma = random.log_uniform(0.7, 1.4);
-  p.ramp_x = random.uniform(-50, 50);
-  p.ramp_y = random.uniform(-50, 50);
-  p.noise = random.chance(0.5) ? random.uniform(0, 5) : 0;
+  p.gain = random.log_uniform(0.75, 1.33);
+  p.offset = random.uniform(-25, 25);
+  p.gamma = random.log_uniform(0.75, 1.33);
+  p.ramp_x = random.uniform(-30, 30);
+  p.ramp_y = random.uniform(-30, 30);
+  p.noise = random.chance(0.5) ? random.uniform(0, 4) : 0;
   return p;
 }
 

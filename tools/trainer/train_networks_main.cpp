@@ -1,6 +1,7 @@
 // train_networks: trains the four compiled-in networks of the face finder
 // from the research data and writes their generated sources.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "tools/netgen/net_source_writer.h"
 #include "tools/netgen/net_topology.h"
+#include "tools/trainer/TrainedFinder.h"
 #include "tools/trainer/TrainingRun.h"
 #include "tools/trainer/WorkerPool.h"
 
@@ -33,6 +35,10 @@ const char kUsage[] =
     "  --rounds N           bootstrapping rounds (default 4)\n"
     "  --data-version TEXT  recorded in the sources' provenance line\n"
     "  --quick              small sets and few epochs, to try the tool in minutes\n"
+    "  --networks K1,K2     train only these networks (for development); the others\n"
+    "                       keep their starting weights\n"
+    "  --start DIR          start from DIR/<key>.weights instead of the seeded initial\n"
+    "                       weights (for development)\n"
     "  --help               this text\n"
     "\n"
     "Progress bars go to the standard error stream, one line per epoch with loss\n"
@@ -41,7 +47,8 @@ const char kUsage[] =
 struct Options {
   std::string data;
   std::vector<std::string> facefree;
-  std::string out, weights_dir, data_version = "unrecorded";
+  std::string out, weights_dir, start_dir, data_version = "unrecorded";
+  std::vector<std::string> networks;
   std::uint64_t seed = 1;
   int threads = 2;
   int rounds = -1;
@@ -73,6 +80,20 @@ int parse(int argc, char** argv, Options& o) {
       o.out = argv[++i];
     } else if (value && arg == "--weights") {
       o.weights_dir = argv[++i];
+    } else if (value && arg == "--start") {
+      o.start_dir = argv[++i];
+    } else if (value && arg == "--networks") {
+      std::string list = argv[++i];
+      for (std::size_t from = 0; from <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', from), list.size());
+        const std::string key = list.substr(from, comma - from);
+        if (std::find(NetworkKeys().begin(), NetworkKeys().end(), key) == NetworkKeys().end()) {
+          std::fprintf(stderr, "train_networks: unknown network \"%s\" (umec, face17c, face18c, eye)\n", key.c_str());
+          return 1;
+        }
+        o.networks.push_back(key);
+        from = comma + 1;
+      }
     } else if (value && arg == "--data-version") {
       o.data_version = argv[++i];
     } else if (value && (arg == "--seed" || arg == "--threads" || arg == "--rounds")) {
@@ -103,7 +124,8 @@ bool write_weights(const std::string& path, const std::vector<float>& weights) {
 
 bool write_outputs(const Options& o, const TrainingRun& run) {
   const std::string provenance = "trained by tools/trainer/train_networks (seed " + std::to_string(o.seed) +
-                                 (o.quick ? ", quick plan" : "") + ") from the research data, version " +
+                                 (o.quick ? ", quick plan" : "") + (o.start_dir.empty() ? "" : ", from given weights") +
+                                 (o.networks.empty() ? "" : ", some networks only") + ") from the research data, version " +
                                  o.data_version + "; see detect/networks/README.md.";
   for (const std::string& key : NetworkKeys()) {
     const TrainNet& net = run.network(key);
@@ -135,6 +157,12 @@ int main(int argc, char** argv) {
   std::vector<std::string> facefree = {o.data + "/nonfaces"};
   facefree.insert(facefree.end(), o.facefree.begin(), o.facefree.end());
   std::string error;
+  if (!o.networks.empty()) run.set_networks(o.networks);
+  NetworkWeights start_weights;
+  if (!o.start_dir.empty() && (!ReadWeightFolder(o.start_dir, start_weights, error) || !run.set_start_weights(start_weights, error))) {
+    std::fprintf(stderr, "train_networks: %s\n", error.c_str());
+    return 1;
+  }
   if (!run.load(o.data, facefree, error)) {
     std::fprintf(stderr, "train_networks: %s\n", error.c_str());
     return 1;
