@@ -35,7 +35,7 @@
 
 struct TrainingPlan {
   std::uint64_t seed = 1;
-  int rounds = 4;
+  int rounds = 5;
   int candidate_per_face = 6;
   int verifier_per_face = 6;
   int verifier_near_misses = 3;

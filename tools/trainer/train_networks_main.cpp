@@ -32,7 +32,7 @@ const char kUsage[] =
     "  --weights DIR        also write DIR/<key>.weights, one weight per line\n"
     "  --seed N             seed of every random choice (default 1)\n"
     "  --threads N          threads to use (default 2); the weights do not depend on it\n"
-    "  --rounds N           bootstrapping rounds (default 4)\n"
+    "  --rounds N           bootstrapping rounds (default 5)\n"
     "  --data-version TEXT  recorded in the sources' provenance line\n"
     "  --quick              small sets and few epochs, to try the tool in minutes\n"
     "  --networks K1,K2     train only these networks (for development); the others\n"
