@@ -57,6 +57,10 @@ std::unique_ptr<LibraryEyeLocator> LibraryEyeLocator::Open(const std::string& li
 
 bool LibraryEyeLocator::locate(const cv::Mat& bgr, LocatedEyes& found) {
   const cv::Mat packed = bgr.isContinuous() ? bgr : bgr.clone();
+  // A picture whose head is found but whose eyes are not leaves the error
+  // text as it was; a refused PV_GetEyes call first makes it something
+  // other than the missing-head message.
+  m_eyes(nullptr, nullptr);
   if (m_process(packed.rows, packed.cols, packed.data, 0, 0) != 1) {
     found.head = std::string(m_last_error()) != kNoHead;
     return false;
