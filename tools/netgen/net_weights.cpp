@@ -5,14 +5,14 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-std::uint64_t splitmix64(std::uint64_t& state) {
+std::uint64_t SplitMix64(std::uint64_t& state) {
   std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
   return z ^ (z >> 31);
 }
+
+namespace {
 
 std::uint64_t fnv1a(const std::string& text) {
   std::uint64_t h = 0xCBF29CE484222325ULL;
@@ -29,7 +29,7 @@ std::vector<float> InitialWeights(const NetTopology& topology, std::uint64_t see
   std::vector<float> weights;
   weights.reserve(topology.connections.size());
   for (const auto& c : topology.connections) {
-    const double unit = static_cast<double>(splitmix64(state) >> 11) * 0x1.0p-53;  // [0, 1)
+    const double unit = static_cast<double>(SplitMix64(state) >> 11) * 0x1.0p-53;  // [0, 1)
     const double limit = 1.0 / std::sqrt(static_cast<double>(fan_in[static_cast<std::size_t>(c.second)]));
     weights.push_back(static_cast<float>((2.0 * unit - 1.0) * limit));
   }

@@ -15,6 +15,9 @@
 
 #include "tools/netgen/net_topology.h"
 
+// One step of the splitmix64 generator: advances `state`, returns the next value.
+std::uint64_t SplitMix64(std::uint64_t& state);
+
 std::vector<float> InitialWeights(const NetTopology& topology, std::uint64_t seed);
 
 // False with a message in `error` when the file cannot be read, holds

@@ -1,31 +1,26 @@
 #include "tools/trainer/TrainRandom.h"
 
+#include "tools/netgen/net_weights.h"
+
 #include <cmath>
 #include <initializer_list>
 
 namespace {
-
-std::uint64_t splitmix64(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
 
 std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
 }  // namespace
 
 TrainRandom::TrainRandom(std::uint64_t seed) {
-  for (std::uint64_t& s : m_state) s = splitmix64(seed);
+  for (std::uint64_t& s : m_state) s = SplitMix64(seed);
 }
 
 std::uint64_t TrainRandom::derive(std::uint64_t seed, std::uint64_t a, std::uint64_t b, std::uint64_t c) {
   std::uint64_t state = seed;
-  std::uint64_t h = splitmix64(state);
+  std::uint64_t h = SplitMix64(state);
   for (std::uint64_t label : {a, b, c}) {
     state = h ^ label;
-    h = splitmix64(state);
+    h = SplitMix64(state);
   }
   return h;
 }
