@@ -207,7 +207,7 @@ bool LoadAnnotatedFaces(const std::string& data_dir, std::vector<AnnotatedFace>&
     error = "no annotated faces under " + data_dir + " (faces5/, landmarks68/, pupils/)";
     return false;
   }
-  for (AnnotatedFace& f : faces) f.validation = InValidationSplit(f.group);
+  for (AnnotatedFace& f : faces) f.part = SplitPartOf(f.group);
   return true;
 }
 

@@ -15,6 +15,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "tools/trainer/DataSplit.h"
+
 enum class FaceSource { kLfw, kAflw, kHelen68, kHelenPupils };
 
 const char* FaceSourceName(FaceSource source);
@@ -23,7 +25,7 @@ struct AnnotatedFace {
   std::string path;   // the picture, relative to the data folder
   std::string group;  // the split key (DataSplit.h)
   FaceSource source = FaceSource::kLfw;
-  bool validation = false;
+  SplitPart part = SplitPart::kTraining;
   cv::Point2f right_eye, left_eye, nose;
 
   double eye_distance() const;

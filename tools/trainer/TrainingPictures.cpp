@@ -91,7 +91,7 @@ std::vector<FacefreePicture> ReadFacefreePictures(const std::vector<std::string>
     for (const std::string& file : files) {
       FacefreePicture p;
       p.path = file;
-      p.validation = InValidationSplit(fs::path(file).filename().string());
+      p.part = SplitPartOf(fs::path(file).filename().string());
       pictures.push_back(std::move(p));
     }
   }

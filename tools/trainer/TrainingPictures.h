@@ -18,6 +18,7 @@
 #include "tools/trainer/FaceData.h"
 #include "tools/trainer/GreyPyramid.h"
 #include "tools/trainer/WorkerPool.h"
+#include "tools/trainer/DataSplit.h"
 
 struct TrainingFace {
   const AnnotatedFace* face = nullptr;
@@ -33,7 +34,7 @@ std::vector<TrainingFace> ReadTrainingFaces(const std::string& data_dir, const s
 
 struct FacefreePicture {
   std::string path;
-  bool validation = false;
+  SplitPart part = SplitPart::kTraining;
   GreyPyramid pyramid;
 };
 

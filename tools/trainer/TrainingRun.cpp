@@ -10,6 +10,7 @@
 #include "tools/trainer/TrainRandom.h"
 #include "tools/trainer/TrainingWindows.h"
 #include "tools/trainer/Validation.h"
+#include "tools/trainer/VerifierCalibration.h"
 
 namespace {
 
@@ -28,8 +29,14 @@ constexpr int kFinderHarvestSmallest = 30;
 constexpr int kMaxPictureSide = 1024;
 // Streams of the random draws: one per network and purpose.
 enum Stream : std::uint64_t {
-  kPositives = 1, kNegatives, kCheckPositives, kCheckNegatives, kHarvest, kOrder, kNearMisses, kCheckNearMisses
+  kPositives = 1, kNegatives, kCheckPositives, kCheckNegatives, kHarvest, kOrder, kNearMisses, kCheckNearMisses,
+  kCalibration
 };
+// The canonical crops of the calibration faces: the face window 0.6 of the
+// crop, as the head check's canonical face image frames it; and the face-free
+// crops taken from each calibration picture.
+constexpr double kCanonicalWindowShare = 0.6;
+constexpr int kCalibrationCropsPerPicture = 30;
 
 // Every n-th of `items` so that at most `limit` remain (all when limit is 0).
 template <class T>
@@ -111,10 +118,15 @@ bool TrainingRun::set_start_weights(const std::map<std::string, std::vector<floa
 bool TrainingRun::load(const std::string& data_dir, const std::vector<std::string>& facefree_folders,
                        std::string& error) {
   if (!LoadAnnotatedFaces(data_dir, m_annotations, error)) return false;
+  m_data_dir = data_dir;
   std::vector<const AnnotatedFace*> train, check;
+  m_calibration_faces.clear();
   for (const AnnotatedFace& f : m_annotations) {
-    if (near_frontal(f)) (f.validation ? check : train).push_back(&f);
+    if (f.part == SplitPart::kCalibration && f.frontal()) m_calibration_faces.push_back(&f);
+    if (!near_frontal(f) || f.part == SplitPart::kCalibration) continue;
+    (f.part == SplitPart::kValidation ? check : train).push_back(&f);
   }
+  m_calibration_faces = spread(m_calibration_faces, m_plan.face_limit / 5);
   train = spread(train, m_plan.face_limit);
   check = spread(check, m_plan.face_limit / 5);
   std::size_t unread_train = 0, unread_check = 0;
@@ -125,25 +137,28 @@ bool TrainingRun::load(const std::string& data_dir, const std::vector<std::strin
     error = "no training faces could be read under " + data_dir;
     return false;
   }
-  if (pictures(false).empty() || pictures(true).empty()) {
-    error = "face-free pictures are needed on both sides of the split";
+  if (pictures(SplitPart::kTraining).empty() || pictures(SplitPart::kCalibration).empty() ||
+      pictures(SplitPart::kValidation).empty()) {
+    error = "face-free pictures are needed in every part of the split";
     return false;
   }
   char text[256];
   std::snprintf(text, sizeof text,
-                "%zu annotated faces; training on %zu near-frontal faces (%zu unreadable), checking on %zu "
-                "held-back faces; face-free pictures: %zu for training, %zu held back",
-                m_annotations.size(), m_train_faces.size(), unread_train + unread_check, m_check_faces.size(),
-                pictures(false).size(), pictures(true).size());
+                "%zu annotated faces; training on %zu near-frontal faces (%zu unreadable), calibrating on %zu "
+                "frontal faces, checking on %zu held-back faces; face-free pictures: %zu for training, %zu for "
+                "calibration, %zu held back",
+                m_annotations.size(), m_train_faces.size(), unread_train + unread_check, m_calibration_faces.size(),
+                m_check_faces.size(), pictures(SplitPart::kTraining).size(), pictures(SplitPart::kCalibration).size(),
+                pictures(SplitPart::kValidation).size());
   m_summary = text;
   std::printf("%s\n", text);
   return true;
 }
 
-std::vector<const FacefreePicture*> TrainingRun::pictures(bool validation) const {
+std::vector<const FacefreePicture*> TrainingRun::pictures(SplitPart part) const {
   std::vector<const FacefreePicture*> chosen;
   for (const FacefreePicture& p : m_facefree) {
-    if (p.validation == validation) chosen.push_back(&p);
+    if (p.part == part) chosen.push_back(&p);
   }
   return spread(chosen, m_plan.picture_limit);
 }
@@ -154,14 +169,14 @@ void TrainingRun::start_face_network(const std::string& key, WindowSet& train, W
   const auto add_faces = key == "umec" ? AddCandidateFaces : AddVerifierFaces;
   const int per_face = key == "umec" ? m_plan.candidate_per_face : m_plan.verifier_per_face;
   const WindowCounts made = add_faces(m_train_faces, per_face, TrainRandom::derive(seed, kPositives), train, m_pool);
-  AddRandomNonFaces(pictures(false), m_plan.random_negatives, TrainRandom::derive(seed, kNegatives), train, m_pool);
+  AddRandomNonFaces(pictures(SplitPart::kTraining), m_plan.random_negatives, TrainRandom::derive(seed, kNegatives), train, m_pool);
   add_faces(m_check_faces, 2, TrainRandom::derive(seed, kCheckPositives), check, m_pool);
   if (key != "umec") {
     AddVerifierNearMisses(m_train_faces, m_plan.verifier_near_misses, TrainRandom::derive(seed, kNearMisses), train,
                           m_pool);
     AddVerifierNearMisses(m_check_faces, 1, TrainRandom::derive(seed, kCheckNearMisses), check, m_pool);
   }
-  AddRandomNonFaces(pictures(true), m_plan.random_negatives / 5, TrainRandom::derive(seed, kCheckNegatives), check,
+  AddRandomNonFaces(pictures(SplitPart::kValidation), m_plan.random_negatives / 5, TrainRandom::derive(seed, kCheckNegatives), check,
                     m_pool);
   std::printf("%s: %zu face windows (%zu left out at picture edges), %zu non-face windows; check set %zu + %zu\n",
               key.c_str(), train.positives(), made.skipped, train.negatives(), check.positives(), check.negatives());
@@ -179,7 +194,7 @@ void TrainingRun::report_harvest(const char* what, const HarvestCounts& counts) 
 }
 
 void TrainingRun::harvest_round(int round) {
-  const std::vector<const FacefreePicture*> train_pictures = pictures(false);
+  const std::vector<const FacefreePicture*> train_pictures = pictures(SplitPart::kTraining);
   auto continue_training = [&](const std::string& key) {
     WindowSet& set = *m_sets.at(key);
     set.balance(negative_share(key));
@@ -227,6 +242,29 @@ void TrainingRun::train_face_networks() {
     if (trains(key)) start_face_network(key, *m_sets.at(key), *m_checks.at(key), key_index(key));
   }
   for (int round = 1; round <= m_plan.rounds; ++round) harvest_round(round);
+}
+
+void TrainingRun::calibrate_verifiers() {
+  if (!trains("face17c") && !trains("face18c")) return;
+  std::vector<cv::Mat> facefree_grey;
+  for (const FacefreePicture* p : pictures(SplitPart::kCalibration)) facefree_grey.push_back(p->pyramid.level(0));
+  const std::vector<cv::Mat> face_crops = CanonicalCrops(m_data_dir, m_calibration_faces, kCanonicalWindowShare);
+  const std::vector<cv::Mat> facefree_crops =
+      FacefreeCrops(facefree_grey, kCalibrationCropsPerPicture, TrainRandom::derive(m_plan.seed, kCalibration));
+  NetworkWeights weights;
+  for (const std::string& key : NetworkKeys()) weights[key] = net(key).weights();
+  const VerifierCalibration calibration =
+      CalibrateVerifiers(weights, face_crops, facefree_crops, m_plan.verifier_acceptance);
+  for (const CalibrationStep& step : calibration.steps) {
+    std::printf("calibration: verifier biases lowered by %.2f: CheckHead accepts %.2f%% of %zu calibration faces, "
+                "rejects %.2f%% of %zu face-free crops\n",
+                step.shift, 100 * step.faces_accepted, face_crops.size(), 100 * step.facefree_rejected,
+                facefree_crops.size());
+  }
+  std::printf("calibration: verifier biases lowered by %.2f (CheckHead to accept at least %.1f%%)\n",
+              calibration.shift, 100 * m_plan.verifier_acceptance);
+  ShiftVerifierBiases(weights, calibration.shift);
+  for (const char* key : {"face17c", "face18c"}) net(key).set_weights(weights.at(key));
 }
 
 void TrainingRun::train_eye_network() {

@@ -13,7 +13,9 @@
 //    their negatives and training goes on: candidate windows for "umec",
 //    windows where "face17c" fires for "face17c", windows where both
 //    verifiers fire for "face18c".
-// 3. "eye" learns eye-centred windows against off-centre windows of the same
+// 3. The verifiers' operating point is set on the calibration part
+//    (VerifierCalibration.h).
+// 4. "eye" learns eye-centred windows against off-centre windows of the same
 //    faces.
 // Every random choice comes from the plan's seed: the same seed, data and
 // plan give the same weights. Thread safety: none; uses the pool.
@@ -35,7 +37,7 @@
 
 struct TrainingPlan {
   std::uint64_t seed = 1;
-  int rounds = 5;
+  int rounds = 7;
   int candidate_per_face = 6;
   int verifier_per_face = 6;
   int verifier_near_misses = 3;
@@ -48,7 +50,9 @@ struct TrainingPlan {
   // Total weight of the negatives against the positives: the candidate
   // network must miss few faces (the verifiers reject what it lets through).
   float candidate_negative_share = 0.3f;
-  float verifier_negative_share = 1.0f;
+  float verifier_negative_share = 1.5f;
+  // CheckHead must accept this share of the calibration faces' canonical crops.
+  double verifier_acceptance = 0.97;
   TrainSchedule first{12, 64, 1e-3, 1e-4, 0, 0};
   TrainSchedule later{6, 64, 5e-4, 5e-5, 0, 0};
   TrainSchedule eye{30, 64, 3e-3, 1e-4, 0, 0};
@@ -77,6 +81,8 @@ class TrainingRun {
   bool load(const std::string& data_dir, const std::vector<std::string>& facefree_folders, std::string& error);
 
   void train_face_networks();
+  // Lowers the verifiers' output biases to the calibrated operating point.
+  void calibrate_verifiers();
   void train_eye_network();
 
   // The network of a key ("umec", "face17c", "face18c", "eye").
@@ -86,7 +92,7 @@ class TrainingRun {
 
  private:
   TrainNet& net(const std::string& key) { return *m_nets.at(key); }
-  std::vector<const FacefreePicture*> pictures(bool validation) const;
+  std::vector<const FacefreePicture*> pictures(SplitPart part) const;
   bool trains(const std::string& key) const;
   float negative_share(const std::string& key) const;
   void start_face_network(const std::string& key, WindowSet& train, WindowSet& check, std::uint64_t stream);
@@ -98,7 +104,9 @@ class TrainingRun {
   WorkerPool& m_pool;
   XWindowPrep m_prep;
   std::vector<AnnotatedFace> m_annotations;
+  std::string m_data_dir;
   std::vector<TrainingFace> m_train_faces, m_check_faces;
+  std::vector<const AnnotatedFace*> m_calibration_faces;
   std::vector<FacefreePicture> m_facefree;
   std::map<std::string, std::unique_ptr<TrainNet>> m_nets;
   std::map<std::string, std::unique_ptr<NetTrainer>> m_trainers;

@@ -29,7 +29,10 @@ constexpr double kEyeNearLow = 20.5, kEyeFarLow = 26.0, kEyeFarHigh = 37.0, kEye
 constexpr double kEyePositiveRadius = 0.035, kEyeNegativeRadius = 0.09, kEyeNearRing = 0.3;
 constexpr double kEyeRotation = 10.0;
 constexpr double kBrowAcross = 0.25, kBrowLow = 0.15, kBrowHigh = 0.45;
-constexpr double kEyeSourceMargin = 0.75;  // the source must hold at least this share of the eye scale
+// The source must hold at least this share of the eye scale: small faces are
+// enlarged up to 3.3 times, blurred as the finder meets them in enlarged
+// pictures.
+constexpr double kEyeSourceMargin = 0.3;
 constexpr double kSearchSlack = 2.0;       // face frame units of detection error around the searched area
 
 struct Cutter {

@@ -83,10 +83,19 @@ void EyeFigures::add(const EyeScene& scene, bool found_eyes, const LocatedEyes& 
   ++found;
   const double error = std::max(cv::norm(located.right_eye - scene.right_eye), cv::norm(located.left_eye - scene.left_eye)) / d;
   errors.push_back(error);
-  right_offset += (located.right_eye - scene.right_eye) / d;
-  left_offset += (located.left_eye - scene.left_eye) / d;
+  right_offsets.push_back((located.right_eye - scene.right_eye) / d);
+  left_offsets.push_back((located.left_eye - scene.left_eye) / d);
   within_010 += error <= 0.10 ? 1 : 0;
   within_025 += error <= 0.25 ? 1 : 0;
+}
+
+cv::Point2d EyeFigures::median_offset(bool right) const {
+  std::vector<double> across, down;
+  for (const cv::Point2d& p : right ? right_offsets : left_offsets) {
+    across.push_back(p.x);
+    down.push_back(p.y);
+  }
+  return {Quantile(across, 0.5), Quantile(down, 0.5)};
 }
 
 namespace {
@@ -116,16 +125,18 @@ bool canonical_crop(const std::string& data_dir, const AnnotatedFace& face, doub
 
 }  // namespace
 
-CropFigures MeasureCheckHead(XFaceFinder& finder, const std::string& data_dir,
-                             const std::vector<const AnnotatedFace*>& faces, const std::vector<cv::Mat>& facefree_grey,
-                             double window_share, int per_picture, std::uint64_t seed) {
-  CropFigures figures;
-  cv::Mat crop;
+std::vector<cv::Mat> CanonicalCrops(const std::string& data_dir, const std::vector<const AnnotatedFace*>& faces,
+                                    double window_share) {
+  std::vector<cv::Mat> crops;
   for (const AnnotatedFace* face : faces) {
-    if (!canonical_crop(data_dir, *face, window_share, crop)) continue;
-    ++figures.faces;
-    figures.faces_accepted += finder.CheckHead(to_array(crop)) ? 1 : 0;
+    cv::Mat crop;
+    if (canonical_crop(data_dir, *face, window_share, crop)) crops.push_back(crop);
   }
+  return crops;
+}
+
+std::vector<cv::Mat> FacefreeCrops(const std::vector<cv::Mat>& facefree_grey, int per_picture, std::uint64_t seed) {
+  std::vector<cv::Mat> crops;
   for (std::size_t i = 0; i < facefree_grey.size(); ++i) {
     const cv::Mat& picture = facefree_grey[i];
     TrainRandom random(TrainRandom::derive(seed, i));
@@ -135,11 +146,30 @@ CropFigures MeasureCheckHead(XFaceFinder& finder, const std::string& data_dir,
       const int side = static_cast<int>(random.log_uniform(kCropSide, largest + 1.0));
       const int x = static_cast<int>(random.below(static_cast<std::uint32_t>(picture.cols - side + 1)));
       const int y = static_cast<int>(random.below(static_cast<std::uint32_t>(picture.rows - side + 1)));
+      cv::Mat crop;
       cv::resize(picture(cv::Rect(x, y, side, side)), crop, cv::Size(kCropSide, kCropSide), 0, 0, cv::INTER_AREA);
-      ++figures.facefree;
-      figures.facefree_rejected += finder.CheckHead(to_array(crop)) ? 0 : 1;
+      crops.push_back(crop);
     }
   }
+  return crops;
+}
+
+std::size_t CountCheckHeads(XFaceFinder& finder, const std::vector<cv::Mat>& crops) {
+  std::size_t accepted = 0;
+  for (const cv::Mat& crop : crops) accepted += finder.CheckHead(to_array(crop)) ? 1 : 0;
+  return accepted;
+}
+
+CropFigures MeasureCheckHead(XFaceFinder& finder, const std::string& data_dir,
+                             const std::vector<const AnnotatedFace*>& faces, const std::vector<cv::Mat>& facefree_grey,
+                             double window_share, int per_picture, std::uint64_t seed) {
+  const std::vector<cv::Mat> face_crops = CanonicalCrops(data_dir, faces, window_share);
+  const std::vector<cv::Mat> facefree_crops = FacefreeCrops(facefree_grey, per_picture, seed);
+  CropFigures figures;
+  figures.faces = face_crops.size();
+  figures.faces_accepted = CountCheckHeads(finder, face_crops);
+  figures.facefree = facefree_crops.size();
+  figures.facefree_rejected = figures.facefree - CountCheckHeads(finder, facefree_crops);
   return figures;
 }
 

@@ -46,12 +46,13 @@ struct EyeFigures {
   std::vector<double> errors;             // worse eye, in eye distances, of the found faces
   std::vector<double> face_window_share;  // face window / head box height, of the faces with a head box
   std::vector<double> eye_depth;          // eye midpoint below the head box top / box height, likewise
-  cv::Point2d right_offset, left_offset;  // summed found - true positions, in eye distances
+  std::vector<cv::Point2d> right_offsets, left_offsets;  // found - true positions, in eye distances
 
   void add(const EyeScene& scene, bool found_eyes, const LocatedEyes& located);
   double share(std::size_t count) const { return faces ? static_cast<double>(count) / faces : 0.0; }
-  // The mean offset of an eye from the truth, in eye distances.
-  cv::Point2d mean_offset(bool right) const { return found ? (right ? right_offset : left_offset) / double(found) : cv::Point2d(); }
+  // The median offset of an eye from the truth across and down, in eye
+  // distances (a few faces whose eyes were missed by far do not move it).
+  cv::Point2d median_offset(bool right) const;
 };
 
 struct CropFigures {
@@ -59,8 +60,17 @@ struct CropFigures {
   std::size_t facefree = 0, facefree_rejected = 0;
 };
 
-// Canonical crops of the faces (face window `window_share` of the crop
-// height) and `per_picture` face-free crops of each picture, through CheckHead.
+// The canonical 80 x 80 grey crops of the faces (face window `window_share`
+// of the crop height); faces whose picture cannot be read are left out.
+std::vector<cv::Mat> CanonicalCrops(const std::string& data_dir, const std::vector<const AnnotatedFace*>& faces,
+                                    double window_share);
+// `per_picture` random squares of each picture, shrunk to 80 x 80.
+std::vector<cv::Mat> FacefreeCrops(const std::vector<cv::Mat>& facefree_grey, int per_picture, std::uint64_t seed);
+// How many of the crops CheckHead accepts.
+std::size_t CountCheckHeads(XFaceFinder& finder, const std::vector<cv::Mat>& crops);
+
+// Canonical crops of the faces and `per_picture` face-free crops of each
+// picture, through CheckHead.
 CropFigures MeasureCheckHead(XFaceFinder& finder, const std::string& data_dir,
                              const std::vector<const AnnotatedFace*>& faces, const std::vector<cv::Mat>& facefree_grey,
                              double window_share, int per_picture, std::uint64_t seed);

@@ -93,9 +93,9 @@ int parse(int argc, char** argv, Options& o) {
 }
 
 void print_eyes(const char* label, const EyeFigures& f) {
-  const cv::Point2d r = f.mean_offset(true), l = f.mean_offset(false);
+  const cv::Point2d r = f.median_offset(true), l = f.median_offset(false);
   std::printf("  %-20s %4zu faces  head %6.2f%%  eyes %6.2f%%  worse eye <= 0.10: %6.2f%%  <= 0.25: %6.2f%%  "
-              "median %.3f  p90 %.3f  mean offset right (%+.3f, %+.3f) left (%+.3f, %+.3f)\n",
+              "median %.3f  p90 %.3f  median offset right (%+.3f, %+.3f) left (%+.3f, %+.3f)\n",
               label, f.faces, 100 * f.share(f.heads), 100 * f.share(f.found), 100 * f.share(f.within_010),
               100 * f.share(f.within_025), Quantile(f.errors, 0.5), Quantile(f.errors, 0.9), r.x, r.y, l.x, l.y);
 }
@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   }
   std::vector<const AnnotatedFace*> held_back;
   for (const AnnotatedFace& f : annotations) {
-    if (f.validation) held_back.push_back(&f);
+    if (f.part == SplitPart::kValidation) held_back.push_back(&f);
   }
   if (o.limit > 0 && held_back.size() > o.limit) {
     std::vector<const AnnotatedFace*> spread;
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
   WorkerPool pool(1);
   std::vector<cv::Mat> backgrounds, facefree_grey;
   for (const FacefreePicture& p : ReadFacefreePictures(folders, 100000, pool)) {
-    if (!p.validation) continue;
+    if (p.part != SplitPart::kValidation) continue;
     backgrounds.push_back(cv::imread(p.path, cv::IMREAD_COLOR));
     facefree_grey.push_back(GreyOfColour(backgrounds.back()));
   }
@@ -216,6 +216,10 @@ int main(int argc, char** argv) {
   std::printf("  worse eye within 0.10 for >= 90%%: %.2f%% %s; within 0.25 for >= 98%%: %.2f%% %s\n",
               100 * frontal.share(frontal.within_010), verdict(frontal.share(frontal.within_010) >= 0.90).c_str(),
               100 * frontal.share(frontal.within_025), verdict(frontal.share(frontal.within_025) >= 0.98).c_str());
+  std::printf("    (given a head box, eyes for %.2f%%; of the faces whose eyes were returned, the worse eye within "
+              "0.10 for %.2f%% and within 0.25 for %.2f%%)\n",
+              rate(frontal.found, frontal.heads), rate(frontal.within_010, frontal.found),
+              rate(frontal.within_025, frontal.found));
   std::printf("  CheckHead accepts >= 95%%: %s; rejects >= 99%% of face-free crops: %s\n",
               verdict(rate(crops.faces_accepted, crops.faces) >= 95).c_str(),
               verdict(rate(crops.facefree_rejected, crops.facefree) >= 99).c_str());

@@ -32,7 +32,7 @@ const char kUsage[] =
     "  --weights DIR        also write DIR/<key>.weights, one weight per line\n"
     "  --seed N             seed of every random choice (default 1)\n"
     "  --threads N          threads to use (default 2); the weights do not depend on it\n"
-    "  --rounds N           bootstrapping rounds (default 5)\n"
+    "  --rounds N           bootstrapping rounds (default 7)\n"
     "  --data-version TEXT  recorded in the sources' provenance line\n"
     "  --quick              small sets and few epochs, to try the tool in minutes\n"
     "  --networks K1,K2     train only these networks (for development); the others\n"
@@ -168,6 +168,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   run.train_face_networks();
+  run.calibrate_verifiers();
   run.train_eye_network();
   if (!write_outputs(o, run)) return 1;
   const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 60.0;
