@@ -169,15 +169,16 @@ void TrainingRun::start_face_network(const std::string& key, WindowSet& train, W
   const auto add_faces = key == "umec" ? AddCandidateFaces : AddVerifierFaces;
   const int per_face = key == "umec" ? m_plan.candidate_per_face : m_plan.verifier_per_face;
   const WindowCounts made = add_faces(m_train_faces, per_face, TrainRandom::derive(seed, kPositives), train, m_pool);
-  AddRandomNonFaces(pictures(SplitPart::kTraining), m_plan.random_negatives, TrainRandom::derive(seed, kNegatives), train, m_pool);
+  AddRandomNonFaces(pictures(SplitPart::kTraining), m_plan.random_negatives, TrainRandom::derive(seed, kNegatives),
+                    train, m_pool);
   add_faces(m_check_faces, 2, TrainRandom::derive(seed, kCheckPositives), check, m_pool);
   if (key != "umec") {
     AddVerifierNearMisses(m_train_faces, m_plan.verifier_near_misses, TrainRandom::derive(seed, kNearMisses), train,
                           m_pool);
     AddVerifierNearMisses(m_check_faces, 1, TrainRandom::derive(seed, kCheckNearMisses), check, m_pool);
   }
-  AddRandomNonFaces(pictures(SplitPart::kValidation), m_plan.random_negatives / 5, TrainRandom::derive(seed, kCheckNegatives), check,
-                    m_pool);
+  AddRandomNonFaces(pictures(SplitPart::kValidation), m_plan.random_negatives / 5,
+                    TrainRandom::derive(seed, kCheckNegatives), check, m_pool);
   std::printf("%s: %zu face windows (%zu left out at picture edges), %zu non-face windows; check set %zu + %zu\n",
               key.c_str(), train.positives(), made.skipped, train.negatives(), check.positives(), check.negatives());
   train.balance(negative_share(key));
