@@ -94,6 +94,50 @@ TEST(WindowSet, BalancesClassWeightsAndPreparesThroughTheFinder) {
   ASSERT_EQ(set.size(), 2u);
   EXPECT_EQ(set.positives(), 0u);
   EXPECT_TRUE(set.mirrored(0));
+
+  // Graded targets keep their value and are classed by their sign.
+  set.add_graded(window, 0.4f);
+  set.add_graded(window, -0.2f);
+  set.filter({true, false, true, true});
+  ASSERT_EQ(set.size(), 3u);
+  EXPECT_EQ(set.positives(), 1u);
+  EXPECT_FLOAT_EQ(set.target(1), 0.4f);
+  EXPECT_FLOAT_EQ(set.target(2), -0.2f);
+  set.balance();
+  EXPECT_FLOAT_EQ(set.weight(1), 1.5f);   // 3 / (2 * 1)
+  EXPECT_FLOAT_EQ(set.weight(2), 0.75f);  // 3 / (2 * 2)
+}
+
+// Two kinds of eye windows with graded targets: the trained network answers
+// each with about its target, not with its sign.
+TEST(NetTrainer, LearnsGradedTargets) {
+  const XWindowPrep prep;
+  WindowSet set(WindowKind::kEye, prep);
+  TrainRandom random(5);
+  unsigned char window[kEyeInputs];
+  for (int i = 0; i < 400; ++i) {
+    const bool dark_left = i % 2 == 0;
+    for (int k = 0; k < kEyeInputs; ++k) {
+      const bool left = k % kEyeWindowWidth < kEyeWindowWidth / 2;
+      window[k] = static_cast<unsigned char>((left == dark_left ? 40 : 180) + random.below(20));
+    }
+    set.add_graded(window, dark_left ? 0.5f : -0.3f);
+  }
+  NetTopology t;
+  BuildNetTopology("eye", t);
+  TrainNet net(t);
+  net.set_weights(InitialWeights(t, 2));
+  WorkerPool pool(1);
+  NetTrainer trainer(net, pool);
+  TrainSchedule schedule;
+  schedule.epochs = 30;
+  schedule.batch = 16;
+  schedule.rate = 3e-3;
+  schedule.final_rate = 1e-3;
+  schedule.seed = 2;
+  trainer.train(set, nullptr, schedule, "test");
+  const std::vector<float> out = trainer.outputs(set);
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], set.target(i), 0.1) << i;
 }
 
 }  // namespace

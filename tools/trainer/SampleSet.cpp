@@ -19,15 +19,19 @@ std::int32_t WindowSet::height() const { return m_kind == WindowKind::kEye ? kEy
 std::int32_t WindowSet::input_count() const { return width() * height(); }
 
 void WindowSet::add(const unsigned char* window, bool positive, bool mirrored) {
+  add_graded(window, positive ? 1.0f : -1.0f, mirrored);
+}
+
+void WindowSet::add_graded(const unsigned char* window, float target, bool mirrored) {
   m_pixels.insert(m_pixels.end(), window, window + window_bytes());
-  m_positive.push_back(positive ? 1 : 0);
+  m_target.push_back(target);
   m_mirrored.push_back(mirrored ? 1 : 0);
-  m_positives += positive ? 1 : 0;
+  m_positives += target > 0 ? 1 : 0;
 }
 
 void WindowSet::append(const WindowSet& other) {
   m_pixels.insert(m_pixels.end(), other.m_pixels.begin(), other.m_pixels.end());
-  m_positive.insert(m_positive.end(), other.m_positive.begin(), other.m_positive.end());
+  m_target.insert(m_target.end(), other.m_target.begin(), other.m_target.end());
   m_mirrored.insert(m_mirrored.end(), other.m_mirrored.begin(), other.m_mirrored.end());
   m_positives += other.m_positives;
 }
@@ -41,13 +45,13 @@ void WindowSet::filter(const std::vector<bool>& keep) {
     std::copy(m_pixels.begin() + static_cast<std::ptrdiff_t>(i * bytes),
               m_pixels.begin() + static_cast<std::ptrdiff_t>((i + 1) * bytes),
               m_pixels.begin() + static_cast<std::ptrdiff_t>(kept * bytes));
-    m_positive[kept] = m_positive[i];
+    m_target[kept] = m_target[i];
     m_mirrored[kept] = m_mirrored[i];
-    m_positives += m_positive[kept];
+    m_positives += m_target[kept] > 0 ? 1 : 0;
     ++kept;
   }
   m_pixels.resize(kept * bytes);
-  m_positive.resize(kept);
+  m_target.resize(kept);
   m_mirrored.resize(kept);
 }
 

@@ -9,7 +9,8 @@
 // 20 x 20 face windows (lighting correction, masked equalisation) or 25 x 15
 // eye windows (equalisation; a window marked mirrored is read with its rows
 // reversed, as the finder reads the windows of a face's right half).
-// Positives and negatives each carry a class weight (1 by default).
+// A sample's class is the sign of its target: positives (target above 0) and
+// negatives each carry a class weight (1 by default).
 //
 // Thread safety: `inputs`, `target`, `weight` may be called from several
 // threads while nobody adds to the set.
@@ -43,6 +44,8 @@ class WindowSet : public SampleSet {
   std::size_t window_bytes() const { return static_cast<std::size_t>(width() * height()); }
 
   void add(const unsigned char* window, bool positive, bool mirrored = false);
+  // A sample of target `target` in [-1, 1].
+  void add_graded(const unsigned char* window, float target, bool mirrored = false);
   void append(const WindowSet& other);
   // Keeps the samples whose index `keep` says true, in order.
   void filter(const std::vector<bool>& keep);
@@ -56,17 +59,17 @@ class WindowSet : public SampleSet {
   const unsigned char* window(std::size_t i) const { return m_pixels.data() + i * window_bytes(); }
   bool mirrored(std::size_t i) const { return m_mirrored[i] != 0; }
 
-  std::size_t size() const override { return m_positive.size(); }
+  std::size_t size() const override { return m_target.size(); }
   std::int32_t input_count() const override;
-  float target(std::size_t i) const override { return m_positive[i] ? 1.0f : -1.0f; }
-  float weight(std::size_t i) const override { return m_positive[i] ? m_positive_weight : m_negative_weight; }
+  float target(std::size_t i) const override { return m_target[i]; }
+  float weight(std::size_t i) const override { return m_target[i] > 0 ? m_positive_weight : m_negative_weight; }
   void inputs(std::size_t i, float* values) const override;
 
  private:
   WindowKind m_kind;
   const XWindowPrep& m_prep;
   std::vector<unsigned char> m_pixels;
-  std::vector<unsigned char> m_positive;
+  std::vector<float> m_target;
   std::vector<unsigned char> m_mirrored;
   std::size_t m_positives = 0;
   float m_positive_weight = 1.0f;

@@ -68,7 +68,7 @@ TrainingPlan TrainingPlan::Quick() {
   plan.rounds = 1;
   plan.candidate_per_face = plan.verifier_per_face = 2;
   plan.verifier_near_misses = 1;
-  plan.eye_windows = {3, 3, 3, 6};
+  plan.eye_windows = {3, 1, 3, 3, 6};
   plan.eye_rounds = 1;
   plan.eye.epochs = 4;
   plan.eye_later.epochs = 2;
@@ -276,7 +276,7 @@ void TrainingRun::train_eye_network() {
   const WindowCounts made =
       AddEyeWindows(m_train_faces, m_plan.eye_windows, TrainRandom::derive(seed, kPositives), train, m_pool);
   // The check set in four parts, scored apart at the end.
-  const EyeWindowCounts parts[4] = {{2, 0, 0, 0}, {0, 3, 0, 0}, {0, 0, 3, 0}, {0, 0, 0, 5}};
+  const EyeWindowCounts parts[4] = {{2, 0, 0, 0, 0}, {0, 0, 3, 0, 0}, {0, 0, 0, 3, 0}, {0, 0, 0, 0, 5}};
   std::vector<WindowSet> check_parts;
   for (int p = 0; p < 4; ++p) {
     check_parts.emplace_back(WindowKind::kEye, m_prep);

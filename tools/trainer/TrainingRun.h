@@ -41,7 +41,7 @@ struct TrainingPlan {
   int candidate_per_face = 6;
   int verifier_per_face = 6;
   int verifier_near_misses = 3;
-  EyeWindowCounts eye_windows{10, 12, 12, 25};
+  EyeWindowCounts eye_windows{10, 12, 12, 12, 25};
   int eye_rounds = 3;           // bootstrapping rounds of the eye network
   std::size_t eye_misses = 20;  // false eyes kept per face and round
   std::size_t random_negatives = 60000;

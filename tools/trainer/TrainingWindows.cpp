@@ -1,5 +1,6 @@
 #include "tools/trainer/TrainingWindows.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/trainer/FaceGeometry.h"
@@ -23,7 +24,7 @@ constexpr double kSmallLow = 0.6, kSmallHigh = 0.86, kLargeLow = 1.2, kLargeHigh
 constexpr double kMissShiftLow = 4.0, kMissShiftHigh = 7.0;
 // Eye windows: the eye at the window's centre pixel (12, 7); eye distances
 // at the search level, positives within 0.035 of it from the centre,
-// negatives beyond 0.09.
+// negatives beyond 0.09, graded targets between.
 constexpr double kEyeCentreX = 12.0, kEyeCentreY = 7.0;
 constexpr double kEyeNearLow = 20.5, kEyeFarLow = 26.0, kEyeFarHigh = 37.0, kEyeShareFar = 0.7;
 constexpr double kEyePositiveRadius = 0.035, kEyeNegativeRadius = 0.09, kEyeNearRing = 0.3;
@@ -159,7 +160,7 @@ WindowCounts AddVerifierNearMisses(const std::vector<TrainingFace>& faces, int p
 
 namespace {
 
-enum class EyeOffset { kCentred, kNear, kBrow, kFar };
+enum class EyeOffset { kCentred, kRing, kNear, kBrow, kFar };
 
 // An eye distance at the search level, at most `largest`: mostly the 26 to
 // 37 pixels of faces found 7 or more levels up (30 to 36, and a level's
@@ -171,13 +172,15 @@ double draw_eye_distance(double largest, TrainRandom& random) {
 }
 
 // An offset of the window centre from the eye, in window pixels: inside the
-// positive disc; in the ring just outside the negative margin; on the brow;
-// or anywhere in the searched part of the face (in face frame units times
-// `per_unit` window pixels) outside the margin.
+// positive disc; in the graded ring around it; in the ring just outside the
+// negative margin; on the brow; or anywhere in the searched part of the face
+// (in face frame units times `per_unit` window pixels) outside the margin.
 cv::Point2d eye_offset(EyeOffset kind, double eye_distance, double per_unit, TrainRandom& random) {
   const double angle = random.uniform(0, 2 * M_PI);
-  if (kind == EyeOffset::kCentred) {
-    const double r = kEyePositiveRadius * eye_distance * std::sqrt(random.uniform());
+  if (kind == EyeOffset::kCentred || kind == EyeOffset::kRing) {
+    const double inner = kind == EyeOffset::kCentred ? 0.0 : kEyePositiveRadius;
+    const double outer = kind == EyeOffset::kCentred ? kEyePositiveRadius : kEyeNegativeRadius;
+    const double r = eye_distance * std::sqrt(random.uniform(inner * inner, outer * outer));
     return {r * std::cos(angle), r * std::sin(angle)};
   }
   const double margin = kEyeNegativeRadius * eye_distance;
@@ -200,6 +203,14 @@ cv::Point2d eye_offset(EyeOffset kind, double eye_distance, double per_unit, Tra
   }
 }
 
+// The target of a window `offset` window pixels off the eye: +1 inside the
+// positive disc, -1 beyond the negative margin, linear between.
+float eye_target(const cv::Point2d& offset, double eye_distance) {
+  const double r = std::hypot(offset.x, offset.y) / eye_distance;
+  const double t = (r - kEyePositiveRadius) / (kEyeNegativeRadius - kEyePositiveRadius);
+  return static_cast<float>(1.0 - 2.0 * std::clamp(t, 0.0, 1.0));
+}
+
 }  // namespace
 
 WindowCounts AddEyeWindows(const std::vector<TrainingFace>& faces, const EyeWindowCounts& per_face,
@@ -212,20 +223,23 @@ WindowCounts AddEyeWindows(const std::vector<TrainingFace>& faces, const EyeWind
       return counts;
     }
     Cutter cutter(face, random, kEyeInputs);
+    const int ring_end = per_face.positives + per_face.ring, near_end = ring_end + per_face.near;
+    const int brow_end = near_end + per_face.brow;
     for (int k = 0; k < per_face.total(); ++k) {
-      const bool positive = k < per_face.positives;
-      const int near_end = per_face.positives + per_face.near, brow_end = near_end + per_face.brow;
-      const EyeOffset kind = positive         ? EyeOffset::kCentred
-                             : k < near_end   ? EyeOffset::kNear
-                             : k < brow_end   ? EyeOffset::kBrow
-                                              : EyeOffset::kFar;
+      const EyeOffset kind = k < per_face.positives ? EyeOffset::kCentred
+                             : k < ring_end         ? EyeOffset::kRing
+                             : k < near_end         ? EyeOffset::kNear
+                             : k < brow_end         ? EyeOffset::kBrow
+                                                    : EyeOffset::kFar;
       bool made = false;
       bool right_half = false;
+      float target = 0.0f;
       for (int attempt = 0; attempt < kTries && !made; ++attempt) {
         const double eye_distance = draw_eye_distance(largest, random);
         const double per_unit = eye_distance / kFrameEyeDistance;
         const double angle = random.uniform(-kEyeRotation, kEyeRotation) * kDegree;
         cv::Point2d offset = eye_offset(kind, eye_distance, per_unit, random);
+        target = kind == EyeOffset::kRing ? eye_target(offset, eye_distance) : kind == EyeOffset::kCentred ? 1.0f : -1.0f;
         // A window of the face's right half is cut around the eye on the
         // picture's right and read mirrored, so its offsets are mirrored too.
         right_half = random.chance(0.5);
@@ -235,7 +249,7 @@ WindowCounts AddEyeWindows(const std::vector<TrainingFace>& faces, const EyeWind
             Affine2::similarity_about(eye, per_unit, angle, cv::Point2d(kEyeCentreX, kEyeCentreY) + offset);
         made = cutter.cut(random_frame(face, random), frame_to_window.inverse(), kEyeWindowWidth, kEyeWindowHeight);
       }
-      if (made) out.add(cutter.window.data(), positive, right_half);
+      if (made) out.add_graded(cutter.window.data(), target, right_half);
       ++(made ? counts.made : counts.skipped);
     }
     return counts;

@@ -49,13 +49,16 @@ WindowCounts AddVerifierFaces(const std::vector<TrainingFace>& faces, int per_fa
 // face, and the eye search, at the wrong scale.
 WindowCounts AddVerifierNearMisses(const std::vector<TrainingFace>& faces, int per_face, std::uint64_t seed,
                                    WindowSet& set, WorkerPool& pool);
-// How many eye windows each face gives: centred on the eye; off it by a
-// little (0.09 to 0.3 eye distances); on the brow above it (0.15 to 0.45 eye
-// distances up, up to 0.25 across), where an eye search is most easily
-// fooled; and anywhere else in the searched area.
+// How many eye windows each face gives: centred on the eye (within 0.035
+// eye distances); in the ring between that and 0.09, with a target graded
+// from +1 at its inner edge to -1 at its outer one, so that the network's
+// answer falls off evenly around the eye; off it by a little (0.09 to 0.3
+// eye distances); on the brow above it (0.15 to 0.45 eye distances up, up to
+// 0.25 across), where an eye search is most easily fooled; and anywhere else
+// in the searched area.
 struct EyeWindowCounts {
-  int positives = 0, near = 0, brow = 0, far = 0;
-  int total() const { return positives + near + brow + far; }
+  int positives = 0, ring = 0, near = 0, brow = 0, far = 0;
+  int total() const { return positives + ring + near + brow + far; }
 };
 
 // Faces whose eyes are too close for the smallest eye scale are skipped.

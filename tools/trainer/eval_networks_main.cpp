@@ -2,6 +2,7 @@
 // validation part of the research data and prints the figures the trained
 // networks must reach.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "tools/trainer/EyeLocator.h"
 #include "tools/trainer/FaceData.h"
@@ -42,10 +44,16 @@ const char kUsage[] =
     "  --facefree DIR   more face-free pictures (held-back part used; repeatable)\n"
     "  --seed N         seed of the placements and crops (default 1)\n"
     "  --limit N        at most N faces (spread evenly), for quick looks\n"
+    "  --dump FILE      write one CSV row per held-back face: its picture, whether a\n"
+    "                   head and eyes were found, and each eye's found - true offset\n"
+    "                   in eye distances (x right, y down)\n"
+    "  --misses DIR     write DIR/<n>.png for every frontal face whose worse eye is\n"
+    "                   more than 0.10 eye distances off: the head box (blue), the\n"
+    "                   true eyes (green) and the found ones (red), enlarged\n"
     "  --help           this text\n";
 
 struct Options {
-  std::string data, models, library, weights;
+  std::string data, models, library, weights, dump, misses;
   std::vector<std::string> facefree;
   std::uint64_t seed = 1;
   std::size_t limit = 0;
@@ -66,6 +74,10 @@ int parse(int argc, char** argv, Options& o) {
       o.library = argv[++i];
     } else if (value && arg == "--weights") {
       o.weights = argv[++i];
+    } else if (value && arg == "--misses") {
+      o.misses = argv[++i];
+    } else if (value && arg == "--dump") {
+      o.dump = argv[++i];
     } else if (value && arg == "--facefree") {
       o.facefree.push_back(argv[++i]);
     } else if (value && (arg == "--seed" || arg == "--limit")) {
@@ -98,6 +110,39 @@ void print_eyes(const char* label, const EyeFigures& f) {
               "median %.3f  p90 %.3f  median offset right (%+.3f, %+.3f) left (%+.3f, %+.3f)\n",
               label, f.faces, 100 * f.share(f.heads), 100 * f.share(f.found), 100 * f.share(f.within_010),
               100 * f.share(f.within_025), Quantile(f.errors, 0.5), Quantile(f.errors, 0.9), r.x, r.y, l.x, l.y);
+}
+
+// One CSV row of --dump for a face (offsets empty when no eyes were found).
+void dump_row(std::FILE* out, const EyeScene& scene, bool found, const LocatedEyes& located) {
+  std::fprintf(out, "%s,%d,%d,%d", scene.face->path.c_str(), scene.face->frontal() ? 1 : 0, located.head ? 1 : 0,
+               found ? 1 : 0);
+  if (found) {
+    const double d = scene.eye_distance();
+    const cv::Point2d r = (located.right_eye - scene.right_eye) / d, l = (located.left_eye - scene.left_eye) / d;
+    std::fprintf(out, ",%.4f,%.4f,%.4f,%.4f,%.1f\n", r.x, r.y, l.x, l.y, d);
+  } else {
+    std::fprintf(out, ",,,,,%.1f\n", scene.eye_distance());
+  }
+}
+
+// The picture around the head box (or the true eyes), enlarged, with the
+// head box, the true eyes and the found ones marked.
+cv::Mat miss_picture(const EyeScene& scene, const LocatedEyes& located) {
+  const double d = scene.eye_distance();
+  const cv::Point2d mid = (scene.right_eye + scene.left_eye) / 2;
+  cv::Rect area(cv::Point(static_cast<int>(mid.x - 1.5 * d), static_cast<int>(mid.y - 1.2 * d)),
+                cv::Size(static_cast<int>(3 * d), static_cast<int>(2.8 * d)));
+  area &= cv::Rect(0, 0, scene.bgr.cols, scene.bgr.rows);
+  const double zoom = 400.0 / area.width;
+  cv::Mat out;
+  cv::resize(scene.bgr(area), out, cv::Size(), zoom, zoom, cv::INTER_NEAREST);
+  const auto at = [&](const cv::Point2d& p) {
+    return cv::Point(static_cast<int>((p.x - area.x + 0.5) * zoom), static_cast<int>((p.y - area.y + 0.5) * zoom));
+  };
+  cv::rectangle(out, at(located.head_bottom_left), at(located.head_top_right), cv::Scalar(255, 0, 0), 1);
+  for (const cv::Point2d& p : {scene.right_eye, scene.left_eye}) cv::drawMarker(out, at(p), cv::Scalar(0, 255, 0), cv::MARKER_CROSS, 12);
+  for (const cv::Point2d& p : {located.right_eye, located.left_eye}) cv::drawMarker(out, at(p), cv::Scalar(0, 0, 255), cv::MARKER_TILTED_CROSS, 12);
+  return out;
 }
 
 std::string verdict(bool met) { return met ? "met" : "NOT met"; }
@@ -160,6 +205,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::FILE* dump = nullptr;
+  if (!o.dump.empty()) {
+    if (!(dump = std::fopen(o.dump.c_str(), "w"))) {
+      std::fprintf(stderr, "eval_networks: cannot write %s\n", o.dump.c_str());
+      return 1;
+    }
+    std::fputs("file,frontal,head,eyes,right_dx,right_dy,left_dx,left_dy,eye_distance\n", dump);
+  }
   const auto start = std::chrono::steady_clock::now();
   std::map<std::string, EyeFigures> by_source;
   EyeFigures frontal, all;
@@ -171,12 +224,22 @@ int main(int argc, char** argv) {
     LocatedEyes located;
     const bool found = locator->locate(scene.bgr, located);
     all.add(scene, found, located);
+    if (dump) dump_row(dump, scene, found, located);
     if (face->frontal()) {
       frontal.add(scene, found, located);
       by_source[FaceSourceName(face->source)].add(scene, found, located);
+      if (!o.misses.empty() && found && frontal.errors.back() > 0.10) {
+        std::string name = std::to_string(frontal.faces) + "-" + FaceSourceName(face->source) + ".png";
+        std::replace(name.begin(), name.end(), '/', '-');
+        cv::imwrite(o.misses + "/" + name, miss_picture(scene, located));
+      }
     }
   }
   progress.finish();
+  if (dump && std::fclose(dump) != 0) {
+    std::fprintf(stderr, "eval_networks: cannot write %s\n", o.dump.c_str());
+    return 1;
+  }
 
   std::vector<const AnnotatedFace*> frontal_faces;
   for (const AnnotatedFace* f : held_back) {
