@@ -20,6 +20,11 @@
 enum class FaceSource { kLfw, kAflw, kHelen68, kHelenPupils };
 
 const char* FaceSourceName(FaceSource source);
+// Whether the source's eye labels may centre the eye network's windows. The
+// AFLW crops' labels sit about 0.07 eye distances to the right of both
+// pupils: the same shift on both sides, which a network reading the other
+// half mirrored cannot learn, and which blurs what it learns from the others.
+bool CentresEyeWindows(FaceSource source);
 
 struct AnnotatedFace {
   std::string path;   // the picture, relative to the data folder

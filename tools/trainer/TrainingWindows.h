@@ -61,7 +61,9 @@ struct EyeWindowCounts {
   int total() const { return positives + ring + near + brow + far; }
 };
 
-// Faces whose eyes are too close for the smallest eye scale are skipped.
+// Faces whose eyes are too close for the smallest eye scale, and faces of
+// sources whose labels may not centre eye windows (CentresEyeWindows), are
+// skipped.
 WindowCounts AddEyeWindows(const std::vector<TrainingFace>& faces, const EyeWindowCounts& per_face,
                            std::uint64_t seed, WindowSet& set, WorkerPool& pool);
 
@@ -74,7 +76,7 @@ WindowCounts AddEyeWindows(const std::vector<TrainingFace>& faces, const EyeWind
 // centres that answer above 0. Windows that answer above 0 although they are
 // more than 0.09 eye distances off the eye are the search's false eyes; up
 // to `keep_per_face` of them per face become negatives in `misses` (when
-// given).
+// given). Faces are skipped as by AddEyeWindows.
 struct EyeSearchResult {
   std::size_t faces = 0;
   std::size_t windows = 0, false_windows = 0;
