@@ -42,6 +42,10 @@ const char kUsage[] =
     "  --weights DIR    use the networks of DIR/<key>.weights (train_networks --weights)\n"
     "                   for every figure instead of the compiled-in ones\n"
     "  --facefree DIR   more face-free pictures (held-back part used; repeatable)\n"
+    "  --calibration    measure on the calibration part instead (faces and pictures\n"
+    "                   kept out of training, used only for the verifiers' operating\n"
+    "                   point): for choosing training settings without looking at\n"
+    "                   the validation part\n"
     "  --seed N         seed of the placements and crops (default 1)\n"
     "  --limit N        at most N faces (spread evenly), for quick looks\n"
     "  --dump FILE      write one CSV row per held-back face: its picture, whether a\n"
@@ -55,6 +59,7 @@ const char kUsage[] =
 struct Options {
   std::string data, models, library, weights, dump, misses;
   std::vector<std::string> facefree;
+  SplitPart part = SplitPart::kValidation;
   std::uint64_t seed = 1;
   std::size_t limit = 0;
 };
@@ -74,6 +79,8 @@ int parse(int argc, char** argv, Options& o) {
       o.library = argv[++i];
     } else if (value && arg == "--weights") {
       o.weights = argv[++i];
+    } else if (arg == "--calibration") {
+      o.part = SplitPart::kCalibration;
     } else if (value && arg == "--misses") {
       o.misses = argv[++i];
     } else if (value && arg == "--dump") {
@@ -162,7 +169,7 @@ int main(int argc, char** argv) {
   }
   std::vector<const AnnotatedFace*> held_back;
   for (const AnnotatedFace& f : annotations) {
-    if (f.part == SplitPart::kValidation) held_back.push_back(&f);
+    if (f.part == o.part) held_back.push_back(&f);
   }
   if (o.limit > 0 && held_back.size() > o.limit) {
     std::vector<const AnnotatedFace*> spread;
@@ -175,7 +182,7 @@ int main(int argc, char** argv) {
   WorkerPool pool(1);
   std::vector<cv::Mat> backgrounds, facefree_grey;
   for (const FacefreePicture& p : ReadFacefreePictures(folders, 100000, pool)) {
-    if (p.part != SplitPart::kValidation) continue;
+    if (p.part != o.part) continue;
     backgrounds.push_back(cv::imread(p.path, cv::IMREAD_COLOR));
     facefree_grey.push_back(GreyOfColour(backgrounds.back()));
   }
@@ -251,8 +258,9 @@ int main(int argc, char** argv) {
   const FalseFaceFigures false_faces = MeasureFalseFaces(*finder, facefree_grey);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-  std::printf("Eye placement (%s), held-back faces in 640 x 480 pictures, eyes 40-100 px apart:\n",
-              o.library.empty() ? "head cascade + LocateEyes" : "PV_ProcessImage without fine detail");
+  std::printf("Eye placement (%s), %s faces in 640 x 480 pictures, eyes 40-100 px apart:\n",
+              o.library.empty() ? "head cascade + LocateEyes" : "PV_ProcessImage without fine detail",
+              o.part == SplitPart::kCalibration ? "calibration" : "held-back");
   for (const auto& [source, figures] : by_source) print_eyes((source + " frontal").c_str(), figures);
   print_eyes("all frontal", frontal);
   print_eyes("all, any pose", all);
