@@ -39,22 +39,24 @@ WindowSet SyntheticFaceWindows(const XWindowPrep& prep, std::size_t count, std::
   return set;
 }
 
-std::vector<float> Train(const WindowSet& set, int threads, std::uint64_t seed, SetScore* score = nullptr) {
+// Trains network `key` from its seeded initial weights on `set`; the
+// trained network's answers to the set go to `outputs` when given.
+std::vector<float> Train(const char* key, const WindowSet& set, int threads, const TrainSchedule& schedule,
+                         SetScore* score = nullptr, std::vector<float>* outputs = nullptr) {
   NetTopology t;
-  BuildNetTopology("face17c", t);
+  BuildNetTopology(key, t);
   TrainNet net(t);
-  net.set_weights(InitialWeights(t, seed));
+  net.set_weights(InitialWeights(t, schedule.seed));
   WorkerPool pool(threads);
   NetTrainer trainer(net, pool);
-  TrainSchedule schedule;
-  schedule.epochs = 8;
-  schedule.batch = 32;
-  schedule.rate = 3e-3;
-  schedule.final_rate = 3e-4;
-  schedule.seed = seed;
   trainer.train(set, nullptr, schedule, "test");
   if (score) *score = trainer.score(set);
+  if (outputs) *outputs = trainer.outputs(set);
   return net.weights();
+}
+
+std::vector<float> Train(const WindowSet& set, int threads, std::uint64_t seed, SetScore* score = nullptr) {
+  return Train("face17c", set, threads, TrainSchedule{8, 32, 3e-3, 3e-4, 0, seed}, score);
 }
 
 TEST(NetTrainer, LearnsAndGivesTheSameWeightsForASeedWhateverTheThreads) {
@@ -123,21 +125,9 @@ TEST(NetTrainer, LearnsGradedTargets) {
     }
     set.add_graded(window, dark_left ? 0.5f : -0.3f);
   }
-  NetTopology t;
-  BuildNetTopology("eye", t);
-  TrainNet net(t);
-  net.set_weights(InitialWeights(t, 2));
-  WorkerPool pool(1);
-  NetTrainer trainer(net, pool);
-  TrainSchedule schedule;
-  schedule.epochs = 30;
-  schedule.batch = 16;
-  schedule.rate = 3e-3;
-  schedule.final_rate = 1e-3;
-  schedule.seed = 2;
-  trainer.train(set, nullptr, schedule, "test");
-  const std::vector<float> out = trainer.outputs(set);
-  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], set.target(i), 0.1) << i;
+  std::vector<float> out;
+  Train("eye", set, 1, TrainSchedule{30, 16, 3e-3, 1e-3, 0, 2}, nullptr, &out);
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], i % 2 == 0 ? 0.5f : -0.3f, 0.1) << i;
 }
 
 }  // namespace

@@ -239,7 +239,9 @@ WindowCounts AddEyeWindows(const std::vector<TrainingFace>& faces, const EyeWind
         const double per_unit = eye_distance / kFrameEyeDistance;
         const double angle = random.uniform(-kEyeRotation, kEyeRotation) * kDegree;
         cv::Point2d offset = eye_offset(kind, eye_distance, per_unit, random);
-        target = kind == EyeOffset::kRing ? eye_target(offset, eye_distance) : kind == EyeOffset::kCentred ? 1.0f : -1.0f;
+        target = kind == EyeOffset::kRing      ? eye_target(offset, eye_distance)
+                 : kind == EyeOffset::kCentred ? 1.0f
+                                               : -1.0f;
         // A window of the face's right half is cut around the eye on the
         // picture's right and read mirrored, so its offsets are mirrored too.
         right_half = random.chance(0.5);

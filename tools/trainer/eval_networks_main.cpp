@@ -48,10 +48,10 @@ const char kUsage[] =
     "                   the validation part\n"
     "  --seed N         seed of the placements and crops (default 1)\n"
     "  --limit N        at most N faces (spread evenly), for quick looks\n"
-    "  --dump FILE      write one CSV row per held-back face: its picture, whether a\n"
+    "  --dump FILE      write one CSV row per measured face: its picture, whether a\n"
     "                   head and eyes were found, and each eye's found - true offset\n"
     "                   in eye distances (x right, y down)\n"
-    "  --misses DIR     write DIR/<n>.png for every frontal face whose worse eye is\n"
+    "  --misses DIR     write DIR/<n>-<source>.png for every frontal face whose worse eye is\n"
     "                   more than 0.10 eye distances off: the head box (blue), the\n"
     "                   true eyes (green) and the found ones (red), enlarged\n"
     "  --help           this text\n";
@@ -132,8 +132,8 @@ void dump_row(std::FILE* out, const EyeScene& scene, bool found, const LocatedEy
   }
 }
 
-// The picture around the head box (or the true eyes), enlarged, with the
-// head box, the true eyes and the found ones marked.
+// The picture around the true eyes, enlarged, with the head box, the true
+// eyes and the found ones marked.
 cv::Mat miss_picture(const EyeScene& scene, const LocatedEyes& located) {
   const double d = scene.eye_distance();
   const cv::Point2d mid = (scene.right_eye + scene.left_eye) / 2;
@@ -147,9 +147,23 @@ cv::Mat miss_picture(const EyeScene& scene, const LocatedEyes& located) {
     return cv::Point(static_cast<int>((p.x - area.x + 0.5) * zoom), static_cast<int>((p.y - area.y + 0.5) * zoom));
   };
   cv::rectangle(out, at(located.head_bottom_left), at(located.head_top_right), cv::Scalar(255, 0, 0), 1);
-  for (const cv::Point2d& p : {scene.right_eye, scene.left_eye}) cv::drawMarker(out, at(p), cv::Scalar(0, 255, 0), cv::MARKER_CROSS, 12);
-  for (const cv::Point2d& p : {located.right_eye, located.left_eye}) cv::drawMarker(out, at(p), cv::Scalar(0, 0, 255), cv::MARKER_TILTED_CROSS, 12);
+  for (const cv::Point2d& p : {scene.right_eye, scene.left_eye}) {
+    cv::drawMarker(out, at(p), cv::Scalar(0, 255, 0), cv::MARKER_CROSS, 12);
+  }
+  for (const cv::Point2d& p : {located.right_eye, located.left_eye}) {
+    cv::drawMarker(out, at(p), cv::Scalar(0, 0, 255), cv::MARKER_TILTED_CROSS, 12);
+  }
   return out;
+}
+
+// Draws a miss into `dir` as <number>-<source>.png.
+void write_miss(const std::string& dir, std::size_t number, const AnnotatedFace& face, const EyeScene& scene,
+                const LocatedEyes& located) {
+  std::string name = std::to_string(number) + "-" + FaceSourceName(face.source) + ".png";
+  std::replace(name.begin(), name.end(), '/', '-');
+  if (!cv::imwrite(dir + "/" + name, miss_picture(scene, located))) {
+    std::fprintf(stderr, "eval_networks: cannot write %s/%s\n", dir.c_str(), name.c_str());
+  }
 }
 
 std::string verdict(bool met) { return met ? "met" : "NOT met"; }
@@ -236,9 +250,7 @@ int main(int argc, char** argv) {
       frontal.add(scene, found, located);
       by_source[FaceSourceName(face->source)].add(scene, found, located);
       if (!o.misses.empty() && found && frontal.errors.back() > 0.10) {
-        std::string name = std::to_string(frontal.faces) + "-" + FaceSourceName(face->source) + ".png";
-        std::replace(name.begin(), name.end(), '/', '-');
-        cv::imwrite(o.misses + "/" + name, miss_picture(scene, located));
+        write_miss(o.misses, frontal.faces, *face, scene, located);
       }
     }
   }
