@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -108,6 +109,61 @@ TEST(FaceGeometry, AlignedDataFacesHaveTheirEyesAtTheFrameEyes) {
       EXPECT_LT(at(eye_x, kFrameEyeY) + 15, at(eye_x, kFrameEyeY + 4));
     }
   }
+}
+
+// Where the mean of many aligned faces is darkest around each eye: the pupil
+// and lashes, in eye distances from the label. The darkness weighs what lies
+// within the darkest 40 % of the window's range.
+cv::Point2d DarkCentreOffset(const std::vector<TrainingFace>& faces, double eye_x) {
+  constexpr int kSide = 25;
+  constexpr double kPixelsPerUnit = 8;
+  const Affine2 window_to_frame =
+      Affine2::similarity_about({kSide / 2, kSide / 2}, 1 / kPixelsPerUnit, 0, {eye_x, kFrameEyeY});
+  std::vector<double> mean(kSide * kSide, 0.0);
+  float values[kSide * kSide];
+  for (const TrainingFace& f : faces) {
+    SampleWindow(f.pyramid, FaceFrameToPicture(f.right_eye, f.left_eye, false).after(window_to_frame), kSide, kSide,
+                 values);
+    for (int k = 0; k < kSide * kSide; ++k) mean[static_cast<std::size_t>(k)] += values[k];
+  }
+  const auto [lo, hi] = std::minmax_element(mean.begin(), mean.end());
+  const double cut = *lo + 0.4 * (*hi - *lo);
+  cv::Point2d sum(0, 0);
+  double weight = 0;
+  for (int k = 0; k < kSide * kSide; ++k) {
+    const double w = std::max(0.0, cut - mean[static_cast<std::size_t>(k)]);
+    sum += w * cv::Point2d(k % kSide - kSide / 2, k / kSide - kSide / 2);
+    weight += w;
+  }
+  return sum / weight / (kPixelsPerUnit * kFrameEyeDistance);
+}
+
+// The two faces5 sources count pixels alike: faces aligned by their labels
+// have their pupils at the same place (a one-pixel shift of the AFLW crops'
+// labels moves both by about 0.04 eye distances).
+TEST(FaceData, LfwAndAflwLabelsPutThePupilsAtTheSamePlace) {
+  const std::string data = OSPREL_SHARED_DATA;
+  if (!std::filesystem::exists(data + "/faces5/points.csv")) GTEST_SKIP() << "research data absent: " << data;
+  std::vector<AnnotatedFace> faces;
+  std::string error;
+  ASSERT_TRUE(LoadAnnotatedFaces(data, faces, error)) << error;
+  WorkerPool pool(2);
+  std::vector<cv::Point2d> offsets[2];
+  for (FaceSource source : {FaceSource::kLfw, FaceSource::kAflw}) {
+    std::vector<const AnnotatedFace*> chosen;
+    for (const AnnotatedFace& f : faces) {
+      if (f.source == source && f.frontal() && chosen.size() < 800) chosen.push_back(&f);
+    }
+    ASSERT_EQ(chosen.size(), 800u);
+    std::size_t unread = 0;
+    const std::vector<TrainingFace> read = ReadTrainingFaces(data, chosen, 48, pool, unread);
+    ASSERT_EQ(unread, 0u);
+    for (double eye_x : {kFrameRightEyeX, kFrameLeftEyeX}) offsets[source == FaceSource::kAflw].push_back(DarkCentreOffset(read, eye_x));
+  }
+  // The midpoint of the two eyes: a shifted origin moves both pupils alike.
+  const cv::Point2d lfw = (offsets[0][0] + offsets[0][1]) / 2, aflw = (offsets[1][0] + offsets[1][1]) / 2;
+  EXPECT_NEAR(aflw.x, lfw.x, 0.015);
+  EXPECT_NEAR(aflw.y, lfw.y, 0.015);
 }
 
 }  // namespace

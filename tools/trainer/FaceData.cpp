@@ -85,6 +85,19 @@ std::string helen_photo(const std::string& file) {
   return stem.substr(0, stem.find('_'));
 }
 
+// The AFLW crops' points count pixels from 1, not from 0 as the folder's
+// README says: faces aligned by their labels have their pupils about one
+// crop pixel up and to the left of the LFW crops' at every face size
+// (tests/trainer: LfwAndAflwLabelsPutThePupilsAtTheSamePlace).
+constexpr float kAflwLabelOrigin = 1.0f;
+
+// Right eye, left eye and nose tip from x0 y0 x1 y1 x2 y2, counted from `origin`.
+void set_points(const float v[6], float origin, AnnotatedFace& f) {
+  f.right_eye = {v[0] - origin, v[1] - origin};
+  f.left_eye = {v[2] - origin, v[3] - origin};
+  f.nose = {v[4] - origin, v[5] - origin};
+}
+
 bool load_faces5(const std::string& dir, std::vector<AnnotatedFace>& faces, std::string& error) {
   std::vector<std::vector<std::string>> rows;
   if (!read_csv_rows(dir + "/faces5/points.csv", rows)) return true;
@@ -102,9 +115,7 @@ bool load_faces5(const std::string& dir, std::vector<AnnotatedFace>& faces, std:
     const bool lfw = row[0].rfind("lfw/", 0) == 0;
     f.source = lfw ? FaceSource::kLfw : FaceSource::kAflw;
     f.group = lfw ? "lfw:" + lfw_person(file) : "aflw:" + aflw_image(file);
-    f.right_eye = {v[0], v[1]};
-    f.left_eye = {v[2], v[3]};
-    f.nose = {v[4], v[5]};
+    set_points(v, lfw ? 0.0f : kAflwLabelOrigin, f);
     faces.push_back(f);
   }
   return true;
@@ -188,9 +199,7 @@ bool load_pupils(const std::string& dir, const std::set<std::string>& known, std
     f.path = "pupils/" + row[0];
     f.source = FaceSource::kHelenPupils;
     f.group = "helen:" + helen_photo(file);
-    f.right_eye = {v[0], v[1]};
-    f.left_eye = {v[2], v[3]};
-    f.nose = {v[4], v[5]};
+    set_points(v, 0.0f, f);
     faces.push_back(f);
   }
   return true;
