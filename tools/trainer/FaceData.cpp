@@ -28,8 +28,6 @@ const char* FaceSourceName(FaceSource source) {
   return "?";
 }
 
-bool CentresEyeWindows(FaceSource source) { return source != FaceSource::kAflw; }
-
 double AnnotatedFace::eye_distance() const { return std::hypot(left_eye.x - right_eye.x, left_eye.y - right_eye.y); }
 
 double AnnotatedFace::roll_degrees() const {

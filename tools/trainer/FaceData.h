@@ -5,7 +5,8 @@
 // points of each eye, nose tip = point 30), and the Helen photographs of
 // pupils/ that landmarks68/ does not hold (pupils 16 and 17, nose tip 20).
 // Positions are pixel positions from the top-left, 0-based, integer values
-// at pixel centres; "right" and "left" are the subject's.
+// at pixel centres (the AFLW crops' points, counted from 1, are moved to
+// this); "right" and "left" are the subject's.
 //
 // Only the annotations are read here; the pictures are read when needed
 // (ReadGreyPicture). Thread safety: no state.
@@ -20,11 +21,6 @@
 enum class FaceSource { kLfw, kAflw, kHelen68, kHelenPupils };
 
 const char* FaceSourceName(FaceSource source);
-// Whether the source's eye labels may centre the eye network's windows. The
-// AFLW crops' labels sit about 0.07 eye distances to the right of both
-// pupils: the same shift on both sides, which a network reading the other
-// half mirrored cannot learn, and which blurs what it learns from the others.
-bool CentresEyeWindows(FaceSource source);
 
 struct AnnotatedFace {
   std::string path;   // the picture, relative to the data folder

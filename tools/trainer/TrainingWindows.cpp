@@ -218,7 +218,7 @@ WindowCounts AddEyeWindows(const std::vector<TrainingFace>& faces, const EyeWind
   return for_each_face(faces, seed, set, pool, [&](const TrainingFace& face, TrainRandom& random, WindowSet& out) {
     WindowCounts counts;
     const double largest = face.eye_distance() / kEyeSourceMargin;
-    if (largest < kEyeNearLow || !CentresEyeWindows(face.face->source)) {
+    if (largest < kEyeNearLow) {
       counts.skipped = static_cast<std::size_t>(per_face.total());
       return counts;
     }
@@ -315,7 +315,7 @@ EyeSearchResult SearchEyes(const std::vector<TrainingFace>& faces, const TrainNe
     WindowCounts counts;
     const std::size_t index = static_cast<std::size_t>(&face - faces.data());
     const double largest = face.eye_distance() / kEyeSourceMargin;
-    if (largest < kEyeNearLow || !CentresEyeWindows(face.face->source)) return counts;
+    if (largest < kEyeNearLow) return counts;
     const double eye_distance = draw_eye_distance(largest, random);
     const double per_unit = eye_distance / kFrameEyeDistance;
     const double box = per_unit * random.log_uniform(1.0 / kBoxScale, kBoxScale);  // search pixels per box unit

@@ -61,9 +61,7 @@ struct EyeWindowCounts {
   int total() const { return positives + ring + near + brow + far; }
 };
 
-// Faces whose eyes are too close for the smallest eye scale, and faces of
-// sources whose labels may not centre eye windows (CentresEyeWindows), are
-// skipped.
+// Faces whose eyes are too close for the smallest eye scale are skipped.
 WindowCounts AddEyeWindows(const std::vector<TrainingFace>& faces, const EyeWindowCounts& per_face,
                            std::uint64_t seed, WindowSet& set, WorkerPool& pool);
 
