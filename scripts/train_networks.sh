@@ -59,7 +59,7 @@ library=$(find "$build/engine" -name 'libOsprelKTR.so' | head -1)
   echo "data: $data_version"
   echo "training time: about $minutes minutes on $(nproc) cores ($threads threads)"
   echo "weights: $(cd "$weights" && sha256sum ./*.weights | sha256sum | cut -c1-16) (sha256 of the four weight files' digests)"
-  grep '^calibration: .*(CheckHead' "$build/training.log" || true
+  grep '^calibration: .*(the smallest step' "$build/training.log" || true
   echo
   cat "$build/validation.log"
 } > "$root/detect/networks/training-record.txt"

@@ -45,4 +45,22 @@ TEST(VerifierCalibration, ShiftLowersOnlyTheVerifiersOutputSums) {
   }
 }
 
+// The step chosen: the smallest shift that rejects the most face-free crops
+// while the faces still pass, never a step after the acceptance first fails.
+TEST(VerifierCalibration, ChoosesTheSmallestShiftWithTheBestRejection) {
+  struct Case {
+    const char* what;
+    std::vector<CalibrationStep> steps;
+    double shift;
+  };
+  const std::vector<Case> cases = {
+      {"rejection rises to the last accepted step", {{0, 0.99, 0.90}, {0.05, 0.98, 0.95}, {0.1, 0.97, 0.97}}, 0.1},
+      {"rejection stops rising", {{0, 0.99, 0.90}, {0.05, 0.98, 0.97}, {0.1, 0.97, 0.97}}, 0.05},
+      {"a better step after the acceptance fails", {{0, 0.99, 0.90}, {0.05, 0.96, 0.99}, {0.1, 0.98, 1.0}}, 0},
+      {"even no shift accepts too few", {{0, 0.90, 0.99}}, 0},
+      {"nothing measured", {}, 0},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(ChooseShift(c.steps, 0.97), c.shift) << c.what;
+}
+
 }  // namespace

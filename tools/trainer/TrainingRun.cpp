@@ -262,7 +262,8 @@ void TrainingRun::calibrate_verifiers() {
                 step.shift, 100 * step.faces_accepted, face_crops.size(), 100 * step.facefree_rejected,
                 facefree_crops.size());
   }
-  std::printf("calibration: verifier biases lowered by %.2f (CheckHead to accept at least %.1f%%)\n",
+  std::printf("calibration: verifier biases lowered by %.2f (the smallest step rejecting the most face-free crops "
+              "while CheckHead accepts at least %.1f%%)\n",
               calibration.shift, 100 * m_plan.verifier_acceptance);
   ShiftVerifierBiases(weights, calibration.shift);
   for (const char* key : {"face17c", "face18c"}) net(key).set_weights(weights.at(key));
@@ -320,9 +321,10 @@ void TrainingRun::report_eye_search(const char* when) {
     missed += e >= 2.0 ? 1 : 0;
   }
   const double n = static_cast<double>(std::max<std::size_t>(1, r.faces));
+  const cv::Point2d mean_offset = r.offset_sum / static_cast<double>(std::max<std::size_t>(1, r.eyes_found));
   std::printf("eye search on %zu held-back faces after %s: worse eye within 0.10 for %.1f%%, within 0.25 for %.1f%%, "
-              "median %.3f, an eye not found %.1f%%; false eye windows %.3g%%\n",
-              r.faces, when, 100 * within_010 / n, 100 * within_025 / n, Quantile(r.errors, 0.5), 100 * missed / n,
-              100.0 * r.false_windows / std::max<std::size_t>(1, r.windows));
+              "median %.3f, mean offset (%+.3f, %+.3f), an eye not found %.1f%%; false eye windows %.3g%%\n",
+              r.faces, when, 100 * within_010 / n, 100 * within_025 / n, Quantile(r.errors, 0.5), mean_offset.x,
+              mean_offset.y, 100 * missed / n, 100.0 * r.false_windows / std::max<std::size_t>(1, r.windows));
   std::fflush(stdout);
 }

@@ -34,7 +34,19 @@ VerifierCalibration CalibrateVerifiers(const NetworkWeights& weights, const std:
         share(facefree_crops.size() - CountCheckHeads(*finder, facefree_crops), facefree_crops.size());
     result.steps.push_back(step);
     if (step.faces_accepted < acceptance) break;
-    result.shift = step.shift;
   }
+  result.shift = ChooseShift(result.steps, acceptance);
   return result;
+}
+
+double ChooseShift(const std::vector<CalibrationStep>& steps, double acceptance) {
+  double shift = 0, best = -1;
+  for (const CalibrationStep& step : steps) {
+    if (step.faces_accepted < acceptance) break;
+    if (step.facefree_rejected > best) {
+      best = step.facefree_rejected;
+      shift = step.shift;
+    }
+  }
+  return shift;
 }
