@@ -8,12 +8,13 @@
 #
 #   scripts/train_networks.sh [--seed N] [--data DIR] [--build DIR] [--threads N]
 #
-# Defaults: seed 1, data ../shared/data (beside the repository), build folder
+# Defaults: seed 2 (of seeds 1 and 2, the one whose networks did better on the
+# calibration part), data ../shared/data (beside the repository), build folder
 # build-train. Needs the packages of scripts/setup.sh; the data is read, never
 # copied into the repository.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seed=1
+seed=2
 data=$root/../shared/data
 build=$root/build-train
 threads=2
