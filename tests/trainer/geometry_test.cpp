@@ -158,7 +158,9 @@ TEST(FaceData, LfwAndAflwLabelsPutThePupilsAtTheSamePlace) {
     std::size_t unread = 0;
     const std::vector<TrainingFace> read = ReadTrainingFaces(data, chosen, 48, pool, unread);
     ASSERT_EQ(unread, 0u);
-    for (double eye_x : {kFrameRightEyeX, kFrameLeftEyeX}) offsets[source == FaceSource::kAflw].push_back(DarkCentreOffset(read, eye_x));
+    for (double eye_x : {kFrameRightEyeX, kFrameLeftEyeX}) {
+      offsets[source == FaceSource::kAflw].push_back(DarkCentreOffset(read, eye_x));
+    }
   }
   // The midpoint of the two eyes: a shifted origin moves both pupils alike.
   const cv::Point2d lfw = (offsets[0][0] + offsets[0][1]) / 2, aflw = (offsets[1][0] + offsets[1][1]) / 2;
