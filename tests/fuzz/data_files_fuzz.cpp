@@ -1,12 +1,14 @@
 // Fuzz target for the data-file readers: the bytes are read as an HS.data
 // and as a KTR.data by one engine, as each record the fitting models are
 // made of (annotation model, indexed annotation model, sampler, regressor),
-// and as the two fitting models (regressor cascade, fit-error model). Every
+// as the two fitting models (regressor cascade, fit-error model) and as the
+// pose records (head mesh, SPM, 3-D shape model). Every
 // reader must answer without crashing, aborting or allocating beyond what
 // the bytes could fill, and whatever a reader accepts must be usable: a
 // sampler samples a picture through its landmarks, a regressor predicts from
 // an input as long as it says it reads, a cascade refines its mean shape on
-// a picture and a fit-error model scores its own shape.
+// a picture, a fit-error model scores its own shape and a mesh builds its
+// index lists, box and white copy.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,9 @@
 #include "fit/ReadRegressor.h"
 #include "image/RK_Bilinear.h"
 #include "image/RK_Sampler2D.h"
+#include "pose/RK_Mesh.h"
+#include "pose/RK_SPM.h"
+#include "pose/RK_ShapeModel3D.h"
 
 namespace {
 
@@ -93,6 +98,28 @@ void read_fitting_models(const std::uint8_t* data, std::size_t size) {
   if (fit_error.Read(fit_error_bytes)) fit_error.FitError(picture, fit_error);
 }
 
+void use_mesh(const RK_Mesh& mesh) {
+  RK_IndexLists lists;
+  mesh.NeighbourLists(lists);
+  mesh.TextureToVertexLists(lists);
+  mesh.VertexToTextureLists(lists);
+  RK_Mesh white = mesh;
+  white.Whiten();
+  white.ComputeBox();
+}
+
+void read_pose_models(const std::uint8_t* data, std::size_t size) {
+  RK_InStream mesh_bytes(data, size);
+  RK_Mesh mesh;
+  if (mesh.Read(mesh_bytes)) use_mesh(mesh);
+  RK_InStream spm_bytes(data, size);
+  RK_SPM spm;
+  spm.Read(spm_bytes);
+  RK_InStream shape_bytes(data, size);
+  RK_ShapeModel3D shape;
+  if (shape.Read(shape_bytes)) use_mesh(shape.mesh);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -105,5 +132,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read_sampler(data, size);
   read_regressor(data, size);
   read_fitting_models(data, size);
+  read_pose_models(data, size);
   return 0;
 }

@@ -1,7 +1,8 @@
 // Writes one valid record of every kind the data-file fuzz target reads, as
 // its seeds: an annotation model, an indexed annotation model, a sampler, a
 // regressor of each kind, regressor cascades over samples and over SURF
-// features, and a fit-error model. Usage: record_seeds FOLDER
+// features, a fit-error model, a head mesh, an SPM and a 3-D shape model.
+// Usage: record_seeds FOLDER
 
 #include <cstdio>
 #include <random>
@@ -12,11 +13,15 @@
 #include "tests/fit/cascade_fixtures.h"
 #include "tests/fit/regressor_fixtures.h"
 #include "tests/image/sampler_fixtures.h"
+#include "tests/pose/mesh_fixtures.h"
 #include "core/RK_InStream.h"
 #include "fit/ReadRegressor.h"
 #include "tools/writers/annotation_writers.h"
 #include "tools/writers/fit_model_writers.h"
+#include "tools/writers/mesh_writers.h"
 #include "tools/writers/sampler_writers.h"
+#include "tools/writers/shape_model3d_writers.h"
+#include "tools/writers/spm_writers.h"
 
 namespace {
 
@@ -102,6 +107,26 @@ RK_OutStream fit_error_model() {
   return out;
 }
 
+// The tiny fixture mesh, an SPM with one annotation and one decomposition,
+// and a shape model around the mesh (no statistical model).
+std::vector<RK_OutStream> pose_records() {
+  std::vector<RK_OutStream> records(3);
+  rk_write(records[0], TinyMesh(true));
+  RK_SPM spm;
+  RK_IndexedAnnotation chin;
+  for (unsigned vertex : {0u, 2u, 4u}) chin.append(vertex);
+  spm.annotations.append(chin);
+  RK_Matrix a(3, 2);
+  a[0][0] = 1.0f;
+  a[1][1] = 2.0f;
+  spm.decompositions.append(RK_SVD(a));
+  rk_write(records[1], spm);
+  RK_ShapeModel3D shape;
+  shape.mesh = TinyMesh(false);
+  rk_write(records[2], shape);
+  return records;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,5 +146,8 @@ int main(int argc, char** argv) {
   ok = ok && save<RK_RegressorCascade>(folder + "/cascade-samples.rec", fitters[0]) &&
        save<RK_RegressorCascade>(folder + "/cascade-surf.rec", fitters[1]) &&
        save<RK_FitErrorModel>(folder + "/fit-error.rec", fit_error_model());
+  const std::vector<RK_OutStream> pose = pose_records();
+  ok = ok && save<RK_Mesh>(folder + "/mesh.rec", pose[0]) && save<RK_SPM>(folder + "/spm.rec", pose[1]) &&
+       save<RK_ShapeModel3D>(folder + "/shape-model3d.rec", pose[2]);
   return ok ? 0 : 1;
 }
