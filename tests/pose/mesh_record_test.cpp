@@ -8,6 +8,7 @@
 
 #include "pose/RK_Mesh.h"
 #include "tests/pose/mesh_fixtures.h"
+#include "tests/pose/record_bytes.h"
 #include "tests/support/record_checks.h"
 #include "tools/writers/core_writers.h"
 #include "tools/writers/image_writers.h"
@@ -15,19 +16,6 @@
 #include "tools/writers/numeric_writers.h"
 
 namespace {
-
-template <class T>
-std::vector<unsigned char> Bytes(const T& object) {
-  RK_OutStream out;
-  rk_write(out, object);
-  return out.bytes();
-}
-
-std::vector<unsigned char> MeshBytes(const RK_Mesh& mesh) {
-  RK_OutStream out;
-  EXPECT_TRUE(rk_write(out, mesh));
-  return out.bytes();
-}
 
 void ExpectSameVectors(const RK_Vector& read, const RK_Vector& written) {
   ASSERT_EQ(read.length(), written.length());
@@ -101,7 +89,7 @@ TEST(MeshRecord, RoundTripsWithAndWithoutTexture) {
   for (bool with_texture : {false, true}) {
     const RK_Mesh written = TinyMesh(with_texture);
     RK_Mesh read;
-    ASSERT_TRUE(ReadsBackWhole(MeshBytes(written), read)) << with_texture;
+    ASSERT_TRUE(ReadsBackWhole(RecordBytes(written), read)) << with_texture;
     ExpectSameMesh(read, written);
     EXPECT_EQ(read.texture.rows(), with_texture ? 2 : 0);
   }
@@ -183,11 +171,11 @@ TEST(MeshRecord, ReadsTheFieldsInFileOrder) {
 
 TEST(MeshRecord, EveryTruncationFails) {
   const RK_Mesh mesh = TinyMesh(true);
-  EXPECT_TRUE(FailsOnEveryTruncation<RK_Mesh>(MeshBytes(mesh)));
-  EXPECT_TRUE(FailsOnEveryTruncation<RK_Mesh>(MeshBytes(TinyMesh(false))));
-  EXPECT_TRUE(FailsOnEveryTruncation<RK_Polygon>(Bytes(mesh.polygons[4])));
-  EXPECT_TRUE(FailsOnEveryTruncation<RK_Feature>(Bytes(mesh.features[0])));
-  EXPECT_TRUE(FailsOnEveryTruncation<RK_Material>(Bytes(mesh.features[0].material)));
+  EXPECT_TRUE(FailsOnEveryTruncation<RK_Mesh>(RecordBytes(mesh)));
+  EXPECT_TRUE(FailsOnEveryTruncation<RK_Mesh>(RecordBytes(TinyMesh(false))));
+  EXPECT_TRUE(FailsOnEveryTruncation<RK_Polygon>(RecordBytes(mesh.polygons[4])));
+  EXPECT_TRUE(FailsOnEveryTruncation<RK_Feature>(RecordBytes(mesh.features[0])));
+  EXPECT_TRUE(FailsOnEveryTruncation<RK_Material>(RecordBytes(mesh.features[0].material)));
 }
 
 TEST(PolygonRecord, CornerCountsOutsideZeroToFiveFail) {
@@ -229,7 +217,7 @@ TEST(MeshRecord, OutOfRangeIndicesFail) {
     RK_Mesh spoiled = TinyMesh(false);
     c.spoil(spoiled);
     EXPECT_FALSE(spoiled.IndicesInRange()) << c.what;
-    const std::vector<unsigned char> bytes = MeshBytes(spoiled);
+    const std::vector<unsigned char> bytes = RecordBytes(spoiled);
     RK_Mesh read;
     RK_InStream in(bytes.data(), bytes.size());
     EXPECT_EQ(read.Read(in), nullptr) << c.what;
@@ -265,7 +253,7 @@ TEST(MeshRecord, HostileCountsFailBeforeAllocating) {
   EXPECT_TRUE(ReadsBackWhole(EmptyMeshWithCounts(none), empty));
 
   // The last field of a feature without polygons is its index count.
-  std::vector<unsigned char> feature = Bytes(RK_Feature());
+  std::vector<unsigned char> feature = RecordBytes(RK_Feature());
   for (std::size_t b = feature.size() - 4; b < feature.size(); ++b) feature[b] = b + 1 == feature.size() ? 0x7f : 0xff;
   RK_Feature read;
   RK_InStream in(feature.data(), feature.size());
@@ -274,7 +262,7 @@ TEST(MeshRecord, HostileCountsFailBeforeAllocating) {
 
 TEST(MeshRecord, FailingTextureImageFailsTheRead) {
   RK_OutStream out;
-  const std::vector<unsigned char> head = MeshBytes(TinyMesh(false));
+  const std::vector<unsigned char> head = RecordBytes(TinyMesh(false));
   out.write(head.data(), head.size() - 1);
   out.write_value(std::uint8_t{1});
   const std::int32_t bounds[4] = {0, 0, 0, 0};

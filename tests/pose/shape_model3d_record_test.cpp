@@ -8,6 +8,7 @@
 #include "fit/RK_PCA.h"
 #include "pose/RK_ShapeModel3D.h"
 #include "tests/pose/mesh_fixtures.h"
+#include "tests/pose/record_bytes.h"
 #include "tests/support/record_checks.h"
 #include "tools/writers/shape_model3d_writers.h"
 
@@ -15,12 +16,6 @@ namespace {
 
 using ::testing::internal::CaptureStderr;
 using ::testing::internal::GetCapturedStderr;
-
-std::vector<unsigned char> Bytes(const RK_ShapeModel3D& model) {
-  RK_OutStream out;
-  EXPECT_TRUE(rk_write(out, model));
-  return out.bytes();
-}
 
 // A principal-component model of four observations in three dimensions.
 std::unique_ptr<RK_PCA> SmallPca() {
@@ -84,7 +79,7 @@ TEST(ShapeModel3DRecord, RoundTripsWithAndWithoutStatisticalModel) {
     RK_ShapeModel3D written;
     Fill(written, with_pca);
     RK_ShapeModel3D read;
-    ASSERT_TRUE(ReadsBackWhole(Bytes(written), read)) << with_pca;
+    ASSERT_TRUE(ReadsBackWhole(RecordBytes(written), read)) << with_pca;
     ExpectSameModel(read, written);
     EXPECT_EQ(read.version, 2);
     EXPECT_EQ(read.flag, 7);
@@ -96,9 +91,9 @@ TEST(ShapeModel3DRecord, RoundTripsWithAndWithoutStatisticalModel) {
 TEST(ShapeModel3DRecord, VersionOneHasNoFlagByte) {
   RK_ShapeModel3D written;
   Fill(written, true);
-  const std::size_t version_two = Bytes(written).size();
+  const std::size_t version_two = RecordBytes(written).size();
   written.version = 1;
-  const std::vector<unsigned char> bytes = Bytes(written);
+  const std::vector<unsigned char> bytes = RecordBytes(written);
   EXPECT_EQ(bytes.size() + 1, version_two);
   RK_ShapeModel3D read;
   read.flag = 0;
@@ -115,7 +110,7 @@ TEST(ShapeModel3DRecord, ModelTypeOtherThanOneFailsOnlyWithAModel) {
     RK_ShapeModel3D written;
     Fill(written, with_pca);
     written.model_type = 2;
-    const std::vector<unsigned char> bytes = Bytes(written);
+    const std::vector<unsigned char> bytes = RecordBytes(written);
     RK_ShapeModel3D read;
     RK_InStream in(bytes.data(), bytes.size());
     CaptureStderr();
@@ -131,7 +126,7 @@ TEST(ShapeModel3DRecord, RecordWithoutModelDropsAnEarlierOne) {
   Fill(written, false);
   RK_ShapeModel3D read;
   read.statistical_model = SmallPca();
-  ASSERT_TRUE(ReadsBackWhole(Bytes(written), read));
+  ASSERT_TRUE(ReadsBackWhole(RecordBytes(written), read));
   EXPECT_EQ(read.statistical_model, nullptr);
 }
 
@@ -140,7 +135,7 @@ TEST(ShapeModel3DRecord, EveryTruncationFails) {
     RK_ShapeModel3D written;
     Fill(written, true);
     written.version = version;
-    EXPECT_TRUE(FailsOnEveryTruncation<RK_ShapeModel3D>(Bytes(written))) << version;
+    EXPECT_TRUE(FailsOnEveryTruncation<RK_ShapeModel3D>(RecordBytes(written))) << version;
   }
 }
 
@@ -150,7 +145,7 @@ TEST(ShapeModel3DRecord, FailingMemberFailsTheRead) {
   RK_ShapeModel3D bad_mesh;
   Fill(bad_mesh, true);
   bad_mesh.mesh.polygons[0].corners[0].vertex = 99;
-  std::vector<unsigned char> bytes = Bytes(bad_mesh);
+  std::vector<unsigned char> bytes = RecordBytes(bad_mesh);
   RK_ShapeModel3D read;
   RK_InStream mesh_in(bytes.data(), bytes.size());
   EXPECT_EQ(read.Read(mesh_in), nullptr);
@@ -159,10 +154,10 @@ TEST(ShapeModel3DRecord, FailingMemberFailsTheRead) {
   // model type: a PCA of type 3 is refused by its own reader.
   RK_ShapeModel3D without_pca;
   Fill(without_pca, false);
-  const std::size_t type_at = Bytes(without_pca).size() + 4;
+  const std::size_t type_at = RecordBytes(without_pca).size() + 4;
   RK_ShapeModel3D written;
   Fill(written, true);
-  bytes = Bytes(written);
+  bytes = RecordBytes(written);
   ASSERT_EQ(bytes[type_at], 1);
   bytes[type_at] = 3;
   RK_InStream pca_in(bytes.data(), bytes.size());

@@ -6,16 +6,11 @@
 #include "core/RK_Matrix.h"
 #include "core/RK_SVD.h"
 #include "pose/RK_SPM.h"
+#include "tests/pose/record_bytes.h"
 #include "tests/support/record_checks.h"
 #include "tools/writers/spm_writers.h"
 
 namespace {
-
-std::vector<unsigned char> Bytes(const RK_SPM& spm) {
-  RK_OutStream out;
-  rk_write(out, spm);
-  return out.bytes();
-}
 
 RK_SVD Decomposition(std::int32_t rows, std::int32_t cols, float seed) {
   RK_Matrix a(rows, cols);
@@ -53,7 +48,7 @@ void ExpectSameMatrix(const RK_Matrix& read, const RK_Matrix& written) {
 TEST(SpmRecord, RoundTripsTheStoredMembersAndKeepsTheOthers) {
   const RK_SPM written = SampleSpm();
   RK_SPM read;
-  ASSERT_TRUE(ReadsBackWhole(Bytes(written), read));
+  ASSERT_TRUE(ReadsBackWhole(RecordBytes(written), read));
   EXPECT_EQ(read.version, 3);
   EXPECT_EQ(read.annotations.code, 5);
   ASSERT_EQ(read.annotations.count(), 1);
@@ -99,15 +94,15 @@ TEST(SpmRecord, EmptyRecordIsFortyEightBytes) {
   EXPECT_EQ(spm.decompositions.count(), 0);
   EXPECT_EQ(spm.angle_min, -10);
   EXPECT_EQ(spm.angle_max, 10);
-  EXPECT_EQ(Bytes(RK_SPM()).size(), 48u);
+  EXPECT_EQ(RecordBytes(RK_SPM()).size(), 48u);
 }
 
-TEST(SpmRecord, EveryTruncationFails) { EXPECT_TRUE(FailsOnEveryTruncation<RK_SPM>(Bytes(SampleSpm()))); }
+TEST(SpmRecord, EveryTruncationFails) { EXPECT_TRUE(FailsOnEveryTruncation<RK_SPM>(RecordBytes(SampleSpm()))); }
 
 TEST(SpmRecord, FailingDecompositionFailsTheReadAndEmptiesTheList) {
   RK_SPM written = SampleSpm();
   written.decompositions[1].w.resize(2);  // u and v have three columns
-  const std::vector<unsigned char> bytes = Bytes(written);
+  const std::vector<unsigned char> bytes = RecordBytes(written);
   RK_SPM read = SampleSpm();
   RK_InStream in(bytes.data(), bytes.size());
   EXPECT_EQ(read.Read(in), nullptr);
@@ -119,7 +114,7 @@ TEST(SpmRecord, FailingDecompositionFailsTheReadAndEmptiesTheList) {
 TEST(SpmRecord, HostileDecompositionCountsFail) {
   RK_SPM spm = SampleSpm();
   spm.decompositions.clear();
-  std::vector<unsigned char> bytes = Bytes(spm);
+  std::vector<unsigned char> bytes = RecordBytes(spm);
   const std::size_t count_at = bytes.size() - 12;
   for (std::int32_t hostile : {0x7fffffff, 0x01000000, -1}) {
     for (int b = 0; b < 4; ++b) bytes[count_at + b] = static_cast<unsigned char>(static_cast<std::uint32_t>(hostile) >> (8 * b));
