@@ -2,13 +2,14 @@
 // and as a KTR.data by one engine, as each record the fitting models are
 // made of (annotation model, indexed annotation model, sampler, regressor),
 // as the two fitting models (regressor cascade, fit-error model) and as the
-// pose records (head mesh, SPM, 3-D shape model). Every
+// pose records (head mesh, SPM, 3-D shape model, head-check model). Every
 // reader must answer without crashing, aborting or allocating beyond what
 // the bytes could fill, and whatever a reader accepts must be usable: a
 // sampler samples a picture through its landmarks, a regressor predicts from
 // an input as long as it says it reads, a cascade refines its mean shape on
 // a picture, a fit-error model scores its own shape and a mesh builds its
-// index lists, box and white copy.
+// index lists, box and white copy, and a head-check model warps a picture
+// with its own template as the fitted face.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,11 @@
 #include "fit/ReadRegressor.h"
 #include "image/RK_Bilinear.h"
 #include "image/RK_Sampler2D.h"
+#include "pose/RK_AutoMesh.h"
 #include "pose/RK_Mesh.h"
 #include "pose/RK_SPM.h"
 #include "pose/RK_ShapeModel3D.h"
+#include "pose/head_warp.h"
 
 namespace {
 
@@ -120,6 +123,16 @@ void read_pose_models(const std::uint8_t* data, std::size_t size) {
   if (shape.Read(shape_bytes)) use_mesh(shape.mesh);
 }
 
+void read_head_check_model(const std::uint8_t* data, std::size_t size) {
+  RK_InStream in(data, size);
+  RK_AutoMesh mesh;
+  if (!mesh.Read(in)) return;
+  const RK_Array2D<unsigned char> picture = small_picture();
+  RK_AnnoModel2D fitted = mesh.ShapeModel().Template();
+  RK_Array2D<unsigned char> face;
+  WarpHead(mesh, picture, fitted, RK_Vector3D(0.0f, -45.0f, 0.0f), face);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -133,5 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read_regressor(data, size);
   read_fitting_models(data, size);
   read_pose_models(data, size);
+  read_head_check_model(data, size);
   return 0;
 }

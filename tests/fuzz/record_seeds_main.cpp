@@ -1,7 +1,8 @@
 // Writes one valid record of every kind the data-file fuzz target reads, as
 // its seeds: an annotation model, an indexed annotation model, a sampler, a
 // regressor of each kind, regressor cascades over samples and over SURF
-// features, a fit-error model, a head mesh, an SPM and a 3-D shape model.
+// features, a fit-error model, a head mesh, an SPM, a 3-D shape model and a
+// head-check model.
 // Usage: record_seeds FOLDER
 
 #include <cstdio>
@@ -13,11 +14,13 @@
 #include "tests/fit/cascade_fixtures.h"
 #include "tests/fit/regressor_fixtures.h"
 #include "tests/image/sampler_fixtures.h"
+#include "tests/pose/head_check_fixtures.h"
 #include "tests/pose/mesh_fixtures.h"
 #include "core/RK_InStream.h"
 #include "fit/ReadRegressor.h"
 #include "tools/writers/annotation_writers.h"
 #include "tools/writers/fit_model_writers.h"
+#include "tools/writers/head_check_writers.h"
 #include "tools/writers/mesh_writers.h"
 #include "tools/writers/sampler_writers.h"
 #include "tools/writers/shape_model3d_writers.h"
@@ -127,6 +130,15 @@ std::vector<RK_OutStream> pose_records() {
   return records;
 }
 
+// The fixture's head-check model: two texture models over a 4 x 5 raster.
+RK_OutStream head_check_model() {
+  RK_AutoMesh mesh;
+  BuildHeadCheckMesh(mesh, 4, 5, 2);
+  RK_OutStream out;
+  rk_write(out, mesh);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +160,7 @@ int main(int argc, char** argv) {
        save<RK_FitErrorModel>(folder + "/fit-error.rec", fit_error_model());
   const std::vector<RK_OutStream> pose = pose_records();
   ok = ok && save<RK_Mesh>(folder + "/mesh.rec", pose[0]) && save<RK_SPM>(folder + "/spm.rec", pose[1]) &&
-       save<RK_ShapeModel3D>(folder + "/shape-model3d.rec", pose[2]);
+       save<RK_ShapeModel3D>(folder + "/shape-model3d.rec", pose[2]) &&
+       save<RK_AutoMesh>(folder + "/head-check.rec", head_check_model());
   return ok ? 0 : 1;
 }
