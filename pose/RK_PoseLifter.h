@@ -1,0 +1,141 @@
+#pragma once
+// RK_PoseLifter: the stored head poses of the pose set and the pose index
+// the pipeline asks of them. Each pose k has a pose model (2-D texture
+// positions with their 3-D points on the lifter mesh), a rotation (degrees
+// about x, y and z), and a pose shape: the pose's flat landmark vector
+// x0, y0, x1, y1, ... already aligned to the frontal reference shape.
+// PoseIndex finds the pose shape nearest to a fitted face.
+//
+// Reading runs record items 1 to 7, the load-time derivations (vertex list
+// sets, projected pose models, rotation lookup grid, texture polygon map),
+// then items 8 to 11. Two derivations are not built here: the rebuilding of
+// the barycentric tables with a Delaunay triangulation, and the building of
+// the pose shapes of records older than version 4 with the projection
+// renderer. So a record whose barycentric-table count differs from its
+// rotation count, or whose version is below 4, fails the read (no message).
+// Beyond short reads and failing members, a read also refuses what would
+// break the pose index or the derivations: a pose-model count other than
+// the rotation count, a rotation with a component that is not finite or
+// beyond kMaxAngle degrees (the lookup grid is sized by them), a pose-shape
+// count other than the rotation count and a pose shape of another length
+// than the reference shape.
+//
+// The lifter owns all its members. The pose shapes and reference shapes are
+// read-only from outside: they change only through Read or SetShapes, which
+// both keep the invariant above. Thread safety: none (one engine, one
+// thread).
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/RK_Array.h"
+#include "core/RK_Array2D.h"
+#include "core/RK_Barys.h"
+#include "core/RK_InStream.h"
+#include "core/RK_List.h"
+#include "core/RK_Vector.h"
+#include "core/RK_Vector2D.h"
+#include "core/RK_Vector3D.h"
+#include "fit/RK_AnnoModel2D.h"
+#include "pose/RK_AnnoModel2D3D.h"
+#include "pose/RK_Mesh.h"
+
+class RK_PoseLifter {
+ public:
+  // What every lifter is after a read, whatever version its record had.
+  static constexpr std::int32_t kVersion = 4;
+  // Records from these versions carry the barycentric tables, the pose
+  // image ids and the pose shapes.
+  static constexpr std::int32_t kBarysVersion = 2;
+  static constexpr std::int32_t kImageIdsVersion = 3;
+  static constexpr std::int32_t kShapesVersion = 4;
+  // The largest rotation component a record may hold, in degrees.
+  static constexpr float kMaxAngle = 360.0f;
+  // The lookup grid's step in degrees, and the texture polygon map's size.
+  static constexpr float kGridStep = 5.0f;
+  static constexpr std::int32_t kMapSize = 256;
+  // The starting best distance and the largest component of an empty table.
+  static constexpr float kLargest = 3.4028235e38f;
+  // Version, four empty lists, the smallest mesh record.
+  static constexpr std::size_t kMinRecordBytes = 4 + 3 * 4 + RK_Mesh::kMinRecordBytes;
+
+  virtual ~RK_PoseLifter() = default;
+
+  // Pose-lifter record: version, pose models, rotation table, lifter mesh,
+  // pose images; from version 2 the barycentric tables (int32 count, then
+  // Array records of RK_Barys); from version 3 the pose image ids (0, 1, ...
+  // for older records); then the load-time derivations; then the pose
+  // shapes, the reference shape, the second pose shapes and the second
+  // reference shape. Null at the first failure (see above); `version`
+  // becomes kVersion on success.
+  RK_InStream* Read(RK_InStream& in);
+  RK_InStream* read(RK_InStream& in) { return Read(in); }
+
+  // The index of the pose shape nearest to `fitted` (point coordinates in
+  // fractions of `image_size`, width and height in pixels):
+  // 1. its used points, flattened to n values (n the reference length);
+  // 2. moved by the least-squares similarity onto the reference shape
+  //    (not for n = 1; with fewer than two points the fit could not be
+  //    solved and would leave them where they are, so it is not tried);
+  // 3. the first pose shape with the smallest sum of point distances
+  //    (single precision, strict improvement), 0 without pose shapes.
+  // A fitted model whose used points are not n / 2 gives 0.
+  std::uint32_t PoseIndex(const RK_Vector2D& image_size, const RK_AnnoModel2D& fitted) const;
+
+  // Replaces the four shapes; false, nothing changed, when the pose shapes
+  // are not one per rotation or one is not as long as the reference shape.
+  bool SetShapes(const RK_List<RK_Vector>& pose_shapes, const RK_Vector& reference_shape,
+                 const RK_List<RK_Vector>& second_pose_shapes, const RK_Vector& second_reference_shape);
+  const RK_List<RK_Vector>& PoseShapes() const { return m_pose_shapes; }
+  const RK_Vector& ReferenceShape() const { return m_reference_shape; }
+  const RK_List<RK_Vector>& SecondPoseShapes() const { return m_second_pose_shapes; }
+  const RK_Vector& SecondReferenceShape() const { return m_second_reference_shape; }
+
+  // The index of the first rotation nearest to `target` (Euclidean over the
+  // three components); 0 for an empty table.
+  std::uint32_t NearestRotation(const RK_Vector3D& target) const;
+
+  // The load-time derivations, in the order Read runs them; public so that
+  // a lifter filled in memory can build its tables the same way.
+  // 1. The vertex list sets of the lifter mesh.
+  void BuildVertexListSets();
+  // 2. Each pose model's 3-D points rotated by MatrixFromAngles of its
+  //    rotation, kept as 2-D (x, y). Annotations without a 3-D list (or
+  //    with a shorter one) keep their 2-D points past its end.
+  void BuildProjectedModels();
+  // 3. Rows -I..I, columns -J..J with J, I the largest first and second
+  //    rotation components over kGridStep, rounded; each cell the nearest
+  //    rotation to (5j, 5i, 0). Empty when a bound is negative (an empty
+  //    table included).
+  void BuildRotationGrid();
+  // 5. kMapSize by kMapSize, -1 where no polygon covers; each polygon's
+  //    texture outline (corners with a texture coordinate, times kMapSize)
+  //    filled even-odd along integer rows, later polygons on top.
+  void BuildTexturePolygonMap();
+
+  std::int32_t version = kVersion;
+  RK_List<RK_AnnoModel2D3D> pose_models;
+  RK_List<RK_Vector3D> rotations;
+  RK_List<RK_Array2D<unsigned char>> pose_images;
+  RK_List<unsigned int> pose_image_ids;
+  RK_Mesh mesh;
+  RK_Array<RK_Array<RK_Barys>> barycentric_tables;
+  RK_IndexLists texture_to_vertex_lists;
+  RK_IndexLists vertex_to_texture_lists;
+  RK_List<RK_AnnoModel2D> projected_models;
+  RK_Array2D<unsigned int> rotation_grid;
+  RK_Array2D<int> texture_polygon_map;
+
+ private:
+  bool ReadStoredItems(RK_InStream& in, std::int32_t record_version);
+  bool ReadBarycentricTables(RK_InStream& in);
+  bool ReadPoseImageIds(RK_InStream& in, std::int32_t record_version);
+  bool RotationsUsable() const;
+  bool ReadShapes(RK_InStream& in);
+  bool ShapesFit(const RK_List<RK_Vector>& pose_shapes, const RK_Vector& reference_shape) const;
+
+  RK_List<RK_Vector> m_pose_shapes;
+  RK_Vector m_reference_shape;
+  RK_List<RK_Vector> m_second_pose_shapes;
+  RK_Vector m_second_reference_shape;
+};
