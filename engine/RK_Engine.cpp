@@ -17,6 +17,7 @@ const char* const kVersion = "v4.0.0.1";
 const char* const kNoHead = "Failed to locate a head";
 const char* const kFullDataFile = "KTR.data";
 const char* const kHeadSearchFile = "HS.data";
+constexpr float kEyeIndexFrame = 512.0f;
 
 #if defined(_WIN32)
 const char* const kSeparator = "\\";
@@ -65,15 +66,26 @@ bool RK_Engine::load_head_search(const char* path) {
 }
 
 DataFileModels RK_Engine::models() {
-  return DataFileModels{head_cascade, verify_cascade, regressor_cascade, fit_error_model};
+  return DataFileModels{head_cascade, verify_cascade, regressor_cascade, converter, fit_error_model};
 }
 
-// Both layouts are in engine/data_file_layout.cpp. KTR.data's pose set,
-// annotation converter and auto mesh have no readers yet, so a full load
-// fails at the pose set.
+// Both layouts are in engine/data_file_layout.cpp. KTR.data's pose set and
+// auto mesh have no readers yet, so a full load fails at the pose set.
 bool RK_Engine::read_full(RK_InStream& in) {
   DataFileModels targets = models();
-  return read_data_file(full_layout(), in, targets).complete();
+  return read_data_file(full_layout(), in, targets).complete() && prepare_eye_indices();
+}
+
+// The eyes of a fine-detail result come from the converted set's eye
+// annotations: find them once, in the converted mean shape of a 512 by 512
+// frame. A converter that does not produce both cannot give eyes.
+bool RK_Engine::prepare_eye_indices() {
+  const RK_Vector2D frame(kEyeIndexFrame, kEyeIndexFrame);
+  RK_AnnoModel2D shape = regressor_cascade.MeanShape(frame, 0.5f);
+  if (!converter.Convert(frame, shape)) return false;
+  right_eye_index = shape.find("RIGHT EYE");
+  left_eye_index = shape.find("LEFT EYE");
+  return right_eye_index >= 0 && left_eye_index >= 0;
 }
 
 bool RK_Engine::read_head_search(RK_InStream& in) {
@@ -133,10 +145,11 @@ int RK_Engine::finish_without_fine_detail() {
   return 1;
 }
 
-// Conversion, pose and head check are not built yet: after the fitting
+// The pose and the head check are not built yet: after the conversion
 // there is no usable result, and head_ok stays false.
 int RK_Engine::finish_with_fine_detail() {
   fit_landmarks();
+  convert_landmarks();
   return 0;
 }
 
@@ -159,4 +172,22 @@ void RK_Engine::fit_landmarks() {
   }
   // 7. The fit error.
   head.fit_error = std::fabs(fit_error_model.FitError(m_grey, head.fitted));
+}
+
+bool RK_Engine::convert_landmarks() {
+  const std::int32_t rows = head.image.rows();
+  const std::int32_t cols = head.image.cols();
+  // 8. The fitted shape becomes the output set.
+  const RK_Vector2D s(static_cast<float>(cols), static_cast<float>(rows));
+  if (!converter.Convert(s, head.fitted)) return false;
+  // 9. The output annotations in caller pixels.
+  head.annotations = head.fitted;
+  for (std::int32_t a = 0; a < head.annotations.count(); ++a) {
+    RK_Annotation2D& annotation = head.annotations[a];
+    for (std::int32_t j = 0; j < annotation.count(); ++j) annotation[j] = to_caller(annotation[j], rows, cols, head.bottom_up);
+  }
+  // 10. The eyes: centres of the eye annotations' bounding boxes.
+  head.right_eye = to_caller(head.fitted[right_eye_index].centre(), rows, cols, head.bottom_up);
+  head.left_eye = to_caller(head.fitted[left_eye_index].centre(), rows, cols, head.bottom_up);
+  return true;
 }

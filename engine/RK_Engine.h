@@ -16,6 +16,7 @@
 #include "detect/RK_CascadeClassifier.h"
 #include "detect/RK_SingleHead.h"
 #include "detect/XFaceFinder.h"
+#include "fit/RK_AnnoConverter.h"
 #include "fit/RK_FitErrorModel.h"
 #include "fit/RK_RegressorCascade.h"
 
@@ -55,6 +56,13 @@ class RK_Engine {
   // absolute fit error. Leaves the shape in head.fitted and the error in
   // head.fit_error.
   void fit_landmarks();
+  // Conversion of the fitted shape into the output set (in head.fitted), the
+  // output annotations in caller pixels and the eyes from the converted
+  // eye annotations. False when the converter refuses the shape.
+  bool convert_landmarks();
+
+  // The data-file records' targets: this engine's models.
+  DataFileModels models();
 
   bool set_detection_params(float minprop, float maxprop, float top, float height, float left, float width);
 
@@ -70,6 +78,7 @@ class RK_Engine {
   RK_RegressorCascade regressor_cascade;
   RK_CascadeClassifier head_cascade;
   RK_CascadeClassifier verify_cascade;
+  RK_AnnoConverter converter;
   RK_FitErrorModel fit_error_model;
   XFaceFinder face_finder;  // networks built from the compiled-in data
   RK_DetectionParams params;
@@ -81,7 +90,7 @@ class RK_Engine {
   bool locate_head();
   int finish_without_fine_detail();
   int finish_with_fine_detail();
-  DataFileModels models();
+  bool prepare_eye_indices();
 
   RK_Array2D<unsigned char> m_grey;  // the picture in grey, bottom row first
 };

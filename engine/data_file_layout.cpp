@@ -15,6 +15,12 @@ bool read_regressor_cascade(RK_InStream& in, DataFileModels& models) {
   return models.regressor_cascade.Read(in) != nullptr;
 }
 
+// The converter takes the shapes the regressor cascade fits, which the file
+// reads first: a converter expecting another layout is refused.
+bool read_converter(RK_InStream& in, DataFileModels& models) {
+  return models.converter.Read(in) && models.converter.Accepts(models.regressor_cascade.m_mean_model);
+}
+
 bool read_fit_error_model(RK_InStream& in, DataFileModels& models) { return models.fit_error_model.Read(in) != nullptr; }
 
 constexpr DataRecord kHeadCascade = {"head cascade", read_head_cascade};
@@ -27,7 +33,7 @@ constexpr DataRecord kFullRecords[] = {
     {"verify cascade", read_verify_cascade},
     {"pose set", nullptr},
     {"regressor cascade", read_regressor_cascade},
-    {"annotation converter", nullptr},
+    {"annotation converter", read_converter},
     {"fit-error model", read_fit_error_model},
     {"auto mesh", nullptr},
 };

@@ -14,6 +14,7 @@
 
 #include "core/RK_InStream.h"
 #include "detect/RK_CascadeClassifier.h"
+#include "fit/RK_AnnoConverter.h"
 #include "fit/RK_FitErrorModel.h"
 #include "fit/RK_RegressorCascade.h"
 
@@ -22,6 +23,7 @@ struct DataFileModels {
   RK_CascadeClassifier& head_cascade;
   RK_CascadeClassifier& verify_cascade;
   RK_RegressorCascade& regressor_cascade;
+  RK_AnnoConverter& converter;
   RK_FitErrorModel& fit_error_model;
 };
 

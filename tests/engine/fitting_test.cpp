@@ -50,7 +50,7 @@ void LoadFittingModels(RK_Engine& engine, std::int32_t stage_count) {
   const std::vector<std::vector<unsigned char>> records = {CascadeBytes(fields, Pointers(stages)), FitErrorRecord()};
   const char* const names[] = {"regressor cascade", "fit-error model"};
   const DataFileLayout& layout = full_layout();
-  DataFileModels models{engine.head_cascade, engine.verify_cascade, engine.regressor_cascade, engine.fit_error_model};
+  DataFileModels models = engine.models();
   for (std::size_t r = 0; r < records.size(); ++r) {
     const DataRecord* entry = std::find_if(layout.records, layout.records + layout.count,
                                            [&](const DataRecord& d) { return std::string(d.name) == names[r]; });

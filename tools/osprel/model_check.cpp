@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "core/RK_InStream.h"
-#include "detect/RK_CascadeClassifier.h"
+#include "engine/RK_Engine.h"
 
 namespace {
 
@@ -49,11 +49,9 @@ std::string describe_failure(const DataFileOutcome& outcome, std::uint64_t size)
 
 DataFileCheck read_through_layout(RK_InStream& in, const DataFileLayout& layout) {
   const std::uint64_t size = in.remaining();
-  RK_CascadeClassifier head_cascade;
-  RK_CascadeClassifier verify_cascade;
-  RK_RegressorCascade regressor_cascade;
-  RK_FitErrorModel fit_error_model;
-  DataFileModels models{head_cascade, verify_cascade, regressor_cascade, fit_error_model};
+  // An engine of its own holds every model a data file can fill.
+  const auto engine = std::make_unique<RK_Engine>();
+  DataFileModels models = engine->models();
   const DataFileOutcome outcome = read_data_file(layout, in, models);
   if (outcome.complete()) return {DataFileCheck::State::ok, "ok (" + std::to_string(size) + " bytes)"};
   return {DataFileCheck::State::failed, describe_failure(outcome, size)};
