@@ -9,6 +9,7 @@
 #include "engine/image_intake.h"
 #include "engine/pipeline_geometry.h"
 #include "image/grey_image.h"
+#include "pose/head_warp.h"
 
 namespace {
 
@@ -18,6 +19,12 @@ const char* const kNoHead = "Failed to locate a head";
 const char* const kFullDataFile = "KTR.data";
 const char* const kHeadSearchFile = "HS.data";
 constexpr float kEyeIndexFrame = 512.0f;
+// The verify cascade's search over the canonical face image.
+constexpr float kVerifyWindow = 0.001f;
+constexpr float kVerifyExtent = 0.999f;
+constexpr float kVerifyScale = 1.15f;
+constexpr float kVerifyMinProp = 0.45f;
+constexpr float kVerifyMaxProp = 0.999f;
 
 #if defined(_WIN32)
 const char* const kSeparator = "\\";
@@ -66,11 +73,10 @@ bool RK_Engine::load_head_search(const char* path) {
 }
 
 DataFileModels RK_Engine::models() {
-  return DataFileModels{head_cascade, verify_cascade, regressor_cascade, converter, fit_error_model};
+  return DataFileModels{head_cascade, verify_cascade, pose_set, regressor_cascade, converter, fit_error_model, auto_mesh};
 }
 
-// Both layouts are in engine/data_file_layout.cpp. KTR.data's pose set and
-// auto mesh have no readers yet, so a full load fails at the pose set.
+// Both layouts are in engine/data_file_layout.cpp.
 bool RK_Engine::read_full(RK_InStream& in) {
   DataFileModels targets = models();
   return read_data_file(full_layout(), in, targets).complete() && prepare_eye_indices();
@@ -145,12 +151,14 @@ int RK_Engine::finish_without_fine_detail() {
   return 1;
 }
 
-// The pose and the head check are not built yet: after the conversion
-// there is no usable result, and head_ok stays false.
+// Every result is stored whatever the head check says; only an accepted
+// head lets the getters answer.
 int RK_Engine::finish_with_fine_detail() {
   fit_landmarks();
-  convert_landmarks();
-  return 0;
+  if (!convert_landmarks()) return 0;
+  estimate_pose();
+  head.head_ok = check_head();
+  return head.head_ok ? 1 : 0;
 }
 
 void RK_Engine::fit_landmarks() {
@@ -190,4 +198,30 @@ bool RK_Engine::convert_landmarks() {
   head.right_eye = to_caller(head.fitted[right_eye_index].centre(), rows, cols, head.bottom_up);
   head.left_eye = to_caller(head.fitted[left_eye_index].centre(), rows, cols, head.bottom_up);
   return true;
+}
+
+void RK_Engine::estimate_pose() {
+  // 11. The stored pose nearest to the converted set, and its rotation.
+  const RK_Vector2D s(static_cast<float>(head.image.cols()), static_cast<float>(head.image.rows()));
+  m_pose_shape = head.fitted;
+  const std::uint32_t index = pose_set.lifter.PoseIndex(s, m_pose_shape);
+  head.pose_index = static_cast<std::int32_t>(index);
+  const RK_List<RK_Vector3D>& rotations = pose_set.lifter.rotations;
+  // A lifter without poses gives index 0 and no rotation.
+  head.head_rotation = index < static_cast<std::uint32_t>(rotations.count()) ? rotations[static_cast<std::int32_t>(index)]
+                                                                          : RK_Vector3D();
+}
+
+// 12. The canonical face image, verified by the network and then by the
+// verify cascade.
+bool RK_Engine::check_head() {
+  if (!WarpHead(-head.head_rotation, m_canonical)) return false;
+  if (face_finder.CheckHead(m_canonical)) return true;
+  RK_NBox box;
+  return detect_grey(m_canonical, verify_cascade, box, kVerifyWindow, kVerifyWindow, kVerifyExtent, kVerifyExtent,
+                     kVerifyScale, 1, kVerifyMinProp, kVerifyMaxProp) > 0;
+}
+
+bool RK_Engine::WarpHead(const RK_Vector3D& rotation, RK_Array2D<unsigned char>& output) {
+  return ::WarpHead(auto_mesh, m_grey, head.fitted, rotation, output);
 }

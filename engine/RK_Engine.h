@@ -19,6 +19,8 @@
 #include "fit/RK_AnnoConverter.h"
 #include "fit/RK_FitErrorModel.h"
 #include "fit/RK_RegressorCascade.h"
+#include "pose/RK_AutoMesh.h"
+#include "pose/RK_PoseSet.h"
 
 class RK_InStream;
 struct DataFileModels;
@@ -60,6 +62,14 @@ class RK_Engine {
   // output annotations in caller pixels and the eyes from the converted
   // eye annotations. False when the converter refuses the shape.
   bool convert_landmarks();
+  // The pose of the converted set (head.pose_index, head.head_rotation) and
+  // the head check: the canonical face image, then the network check and,
+  // when that refuses, the verify cascade. Sets head.head_ok.
+  void estimate_pose();
+  bool check_head();
+  // The canonical face image of the converted set for a rotation whose
+  // components are already negated; false when it cannot be verified.
+  bool WarpHead(const RK_Vector3D& rotation, RK_Array2D<unsigned char>& output);
 
   // The data-file records' targets: this engine's models.
   DataFileModels models();
@@ -78,8 +88,10 @@ class RK_Engine {
   RK_RegressorCascade regressor_cascade;
   RK_CascadeClassifier head_cascade;
   RK_CascadeClassifier verify_cascade;
+  RK_PoseSet pose_set;
   RK_AnnoConverter converter;
   RK_FitErrorModel fit_error_model;
+  RK_AutoMesh auto_mesh;
   XFaceFinder face_finder;  // networks built from the compiled-in data
   RK_DetectionParams params;
   RK_SingleHead head;
@@ -92,7 +104,9 @@ class RK_Engine {
   int finish_with_fine_detail();
   bool prepare_eye_indices();
 
-  RK_Array2D<unsigned char> m_grey;  // the picture in grey, bottom row first
+  RK_Array2D<unsigned char> m_grey;       // the picture in grey, bottom row first
+  RK_AnnoModel2D m_pose_shape;            // the converted set, copied for the pose index
+  RK_Array2D<unsigned char> m_canonical;  // the canonical face image, upright
 };
 
 // The data-file path: data_dir, the platform's separator, then the file name.

@@ -6,7 +6,6 @@
 //
 // read_data_file reads the records into models the caller owns and, when one
 // fails, tells which record, why, where it starts and where reading stopped.
-// A record without a reader yet fails where it starts.
 // Thread safety: the layouts are constant; a read touches only its arguments.
 
 #include <cstddef>
@@ -17,19 +16,23 @@
 #include "fit/RK_AnnoConverter.h"
 #include "fit/RK_FitErrorModel.h"
 #include "fit/RK_RegressorCascade.h"
+#include "pose/RK_AutoMesh.h"
+#include "pose/RK_PoseSet.h"
 
 // The models a data file's records are read into.
 struct DataFileModels {
   RK_CascadeClassifier& head_cascade;
   RK_CascadeClassifier& verify_cascade;
+  RK_PoseSet& pose_set;
   RK_RegressorCascade& regressor_cascade;
   RK_AnnoConverter& converter;
   RK_FitErrorModel& fit_error_model;
+  RK_AutoMesh& auto_mesh;
 };
 
 struct DataRecord {
   const char* name;
-  bool (*read)(RK_InStream& in, DataFileModels& models);  // null: no reader yet
+  bool (*read)(RK_InStream& in, DataFileModels& models);
 };
 
 struct DataFileLayout {
@@ -48,7 +51,6 @@ const DataFileLayout& full_layout();
 struct DataFileOutcome {
   enum class Failure {
     none,
-    no_reader,   // the record has no reader yet
     file_ends,   // the file ends before the record does
     read_error,  // the file could not be read
     invalid,     // the record holds a value its reader refuses

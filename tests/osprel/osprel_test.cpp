@@ -136,7 +136,7 @@ TEST_F(Osprel, ADrawingThatCannotBeWrittenIsReportedOnThePicturesLine) {
 }
 
 // HS.data is one cascade record; KTR.data a 4-byte word, the head cascade,
-// the verify cascade, then records that have no reader yet. A cascade record
+// the verify cascade, then the pose set and the rest. A cascade record
 // opens with 25 bytes of header and a 4-byte stage count, so a record cut
 // inside its stages stops 29 bytes in, where the stages would start.
 TEST_F(Osprel, CheckModelsNamesTheFileRecordAndBytes) {
@@ -172,7 +172,7 @@ TEST_F(Osprel, CheckModelsNamesTheFileRecordAndBytes) {
            std::to_string(verify_at + 100) + ")\n",
        1},
       {models("ktr", {{"KTR.data", word + hs + verify}}),
-       "HS.data: missing\nKTR.data: pose set at byte " + std::to_string(ktr_size) + ": no reader for this record yet\n",
+       "HS.data: missing\nKTR.data: pose set at byte " + std::to_string(ktr_size) + ": the file ends inside this record (reading stopped at byte " + std::to_string(ktr_size) + " of " + std::to_string(ktr_size) + ")\n",
        1},
       {fifo, "HS.data: not a regular file but a FIFO\nKTR.data: missing\n", 1},
       {models("empty", {}), "HS.data: missing\nKTR.data: missing\nno model pack in " + path("empty") + "\n", 1},

@@ -29,8 +29,6 @@ std::string why_not_opened(const std::string& path, const struct stat& info) {
 
 const char* failure_text(DataFileOutcome::Failure failure) {
   switch (failure) {
-    case DataFileOutcome::Failure::no_reader:
-      return "no reader for this record yet";
     case DataFileOutcome::Failure::file_ends:
       return "the file ends inside this record";
     case DataFileOutcome::Failure::read_error:
@@ -43,7 +41,6 @@ const char* failure_text(DataFileOutcome::Failure failure) {
 std::string describe_failure(const DataFileOutcome& outcome, std::uint64_t size) {
   std::string text = std::string(outcome.record->name) + " at byte " + std::to_string(outcome.record_start) + ": " +
                      failure_text(outcome.failure);
-  if (outcome.failure == DataFileOutcome::Failure::no_reader) return text;
   return text + " (reading stopped at byte " + std::to_string(outcome.stopped_at) + " of " + std::to_string(size) + ")";
 }
 

@@ -1,0 +1,57 @@
+// Writes the synthetic KTR.data of both head-check outcomes, each with the
+// model pack's HS.data beside it, and the offsets where their records end.
+// Usage: synthetic_pack HS.data VERIFY.cascade FOLDER
+//   FOLDER/accepts/{KTR.data,HS.data,KTR.records}
+//   FOLDER/refuses/{KTR.data,HS.data,KTR.records}
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tests/synthetic/synthetic_pack.h"
+
+namespace {
+
+std::vector<unsigned char> read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+bool write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(file);
+}
+
+bool write_pack(const std::string& dir, const std::vector<unsigned char>& hs, const SyntheticPack& pack) {
+  mkdir(dir.c_str(), 0755);
+  std::string ends;
+  for (std::size_t end : pack.record_ends) ends += std::to_string(end) + "\n";
+  return write_file(dir + "/KTR.data", pack.bytes) && write_file(dir + "/HS.data", hs) &&
+         write_file(dir + "/KTR.records", std::vector<unsigned char>(ends.begin(), ends.end()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: synthetic_pack HS.data VERIFY.cascade FOLDER\n");
+    return 2;
+  }
+  const std::vector<unsigned char> hs = read_file(argv[1]);
+  const std::vector<unsigned char> verify = read_file(argv[2]);
+  if (hs.empty() || verify.empty()) {
+    std::fprintf(stderr, "synthetic_pack: cannot read %s or %s\n", argv[1], argv[2]);
+    return 1;
+  }
+  const std::string folder = argv[3];
+  mkdir(folder.c_str(), 0755);
+  const bool written = write_pack(folder + "/accepts", hs, synthetic_ktr(hs, verify, SyntheticHeadCheck::accepts)) &&
+                       write_pack(folder + "/refuses", hs, synthetic_ktr(hs, verify, SyntheticHeadCheck::refuses));
+  if (!written) std::fprintf(stderr, "synthetic_pack: cannot write into %s\n", argv[3]);
+  return written ? 0 : 1;
+}
