@@ -53,7 +53,7 @@ class RK_PoseSet {
   static constexpr float kGridX[3] = {-20.0f, 0.0f, 20.0f};
   // The most pixels SelectSampler resamples to: the pose images and the
   // five colour images at the raster's size.
-  static constexpr std::int64_t kMaxResampledPixels = std::int64_t{1} << 26;
+  static constexpr std::int64_t kMaxResampledPixels = std::int64_t{1} << 24;
 
   RK_PoseSet() = default;
   RK_PoseSet(const RK_PoseSet&) = delete;

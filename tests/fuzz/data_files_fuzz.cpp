@@ -2,14 +2,16 @@
 // and as a KTR.data by one engine, as each record the fitting models are
 // made of (annotation model, indexed annotation model, sampler, regressor),
 // as the two fitting models (regressor cascade, fit-error model) and as the
-// pose records (head mesh, SPM, 3-D shape model, head-check model). Every
+// pose records (head mesh, SPM, 3-D shape model, head-check model, pose
+// set). Every
 // reader must answer without crashing, aborting or allocating beyond what
 // the bytes could fill, and whatever a reader accepts must be usable: a
 // sampler samples a picture through its landmarks, a regressor predicts from
 // an input as long as it says it reads, a cascade refines its mean shape on
 // a picture, a fit-error model scores its own shape and a mesh builds its
-// index lists, box and white copy, and a head-check model warps a picture
-// with its own template as the fitted face.
+// index lists, box and white copy, a head-check model warps a picture
+// with its own template as the fitted face, and a pose set selects each of
+// its samplers and finds the pose of its own reference shape.
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +31,7 @@
 #include "image/RK_Sampler2D.h"
 #include "pose/RK_AutoMesh.h"
 #include "pose/RK_Mesh.h"
+#include "pose/RK_PoseSet.h"
 #include "pose/RK_SPM.h"
 #include "pose/RK_ShapeModel3D.h"
 #include "pose/head_warp.h"
@@ -133,6 +136,21 @@ void read_head_check_model(const std::uint8_t* data, std::size_t size) {
   WarpHead(mesh, picture, fitted, RK_Vector3D(0.0f, -45.0f, 0.0f), face);
 }
 
+void read_pose_set(const std::uint8_t* data, std::size_t size) {
+  RK_InStream in(data, size);
+  RK_PoseSet set;
+  if (!set.Read(in)) return;
+  for (std::int32_t type = 0; type < RK_PoseSet::kSamplerCount; ++type) set.SelectSampler(type);
+  const RK_Vector2D frame(640.0f, 480.0f);
+  const RK_Vector& reference = set.lifter.ReferenceShape();
+  RK_AnnoModel2D fitted;
+  RK_Annotation2D& face = fitted.append_slot();
+  for (std::int32_t p = 0; p + 1 < reference.length(); p += 2) {
+    face.append(RK_Vector2D(reference[p] / frame.x, reference[p + 1] / frame.y));
+  }
+  set.lifter.PoseIndex(frame, fitted);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -147,5 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read_fitting_models(data, size);
   read_pose_models(data, size);
   read_head_check_model(data, size);
+  read_pose_set(data, size);
   return 0;
 }

@@ -1,8 +1,8 @@
 // Writes one valid record of every kind the data-file fuzz target reads, as
 // its seeds: an annotation model, an indexed annotation model, a sampler, a
 // regressor of each kind, regressor cascades over samples and over SURF
-// features, a fit-error model, a head mesh, an SPM, a 3-D shape model and a
-// head-check model.
+// features, a fit-error model, a head mesh, an SPM, a 3-D shape model, a
+// head-check model and a pose set.
 // Usage: record_seeds FOLDER
 
 #include <cstdio>
@@ -16,12 +16,14 @@
 #include "tests/image/sampler_fixtures.h"
 #include "tests/pose/head_check_fixtures.h"
 #include "tests/pose/mesh_fixtures.h"
+#include "tests/pose/pose_set_fixtures.h"
 #include "core/RK_InStream.h"
 #include "fit/ReadRegressor.h"
 #include "tools/writers/annotation_writers.h"
 #include "tools/writers/fit_model_writers.h"
 #include "tools/writers/head_check_writers.h"
 #include "tools/writers/mesh_writers.h"
+#include "tools/writers/pose_set_writers.h"
 #include "tools/writers/sampler_writers.h"
 #include "tools/writers/shape_model3d_writers.h"
 #include "tools/writers/spm_writers.h"
@@ -139,6 +141,14 @@ RK_OutStream head_check_model() {
   return out;
 }
 
+// The tiny fixture pose set with its three default poses.
+RK_OutStream pose_set() {
+  RK_PoseSet set;
+  RK_OutStream out;
+  if (FillPoseSet(set, DefaultFixturePoses(), DefaultFixtureReference())) rk_write(out, set);
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +171,7 @@ int main(int argc, char** argv) {
   const std::vector<RK_OutStream> pose = pose_records();
   ok = ok && save<RK_Mesh>(folder + "/mesh.rec", pose[0]) && save<RK_SPM>(folder + "/spm.rec", pose[1]) &&
        save<RK_ShapeModel3D>(folder + "/shape-model3d.rec", pose[2]) &&
-       save<RK_AutoMesh>(folder + "/head-check.rec", head_check_model());
+       save<RK_AutoMesh>(folder + "/head-check.rec", head_check_model()) &&
+       save<RK_PoseSet>(folder + "/pose-set.rec", pose_set());
   return ok ? 0 : 1;
 }
