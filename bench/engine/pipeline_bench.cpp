@@ -1,6 +1,8 @@
 // The whole path a host pays for: PV_ProcessImage on a 640x480 photograph
 // without fine detail (intake, head search, eye placement), and the intake
-// alone on a picture with no head-sized window.
+// alone on a picture with no head-sized window. "allocs_per_call" counts
+// operator new calls per picture after a first call (fine_detail_bench.cpp
+// reports the same for fine detail).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "OsprelKTR.h"
+#include "bench/support/counting_new.h"
 
 namespace {
 
@@ -22,15 +25,18 @@ bool Ready() {
 
 void BM_ProcessImageNoFineDetail(benchmark::State& state) {
   const cv::Mat picture = cv::imread(kPhoto, cv::IMREAD_COLOR);
-  if (!Ready() || picture.empty()) {
+  if (!Ready() || picture.empty() || !BenchCountsAllocations()) {
     state.SkipWithError("model pack or photo missing");
     return;
   }
-  int result = 0;
+  int result = PV_ProcessImage(picture.rows, picture.cols, picture.data, 0, 0);
+  const long before = BenchAllocations();
   for (auto _ : state) {
     result = PV_ProcessImage(picture.rows, picture.cols, picture.data, 0, 0);
     benchmark::DoNotOptimize(result);
   }
+  state.counters["allocs_per_call"] =
+      static_cast<double>(BenchAllocations() - before) / static_cast<double>(state.iterations());
   state.counters["result"] = result;
 }
 BENCHMARK(BM_ProcessImageNoFineDetail)->Unit(benchmark::kMillisecond);
