@@ -1,8 +1,8 @@
 // Fuzz target for the data-file readers: the bytes are read as an HS.data
 // and as a KTR.data by one engine, as each record the fitting models are
 // made of (annotation model, indexed annotation model, sampler, regressor),
-// as the two fitting models (regressor cascade, fit-error model) and as the
-// pose records (head mesh, SPM, 3-D shape model, head-check model, pose
+// as the two fitting models (regressor cascade, fit-error model), as the
+// shape model and the annotation converter, and as the pose records (head mesh, SPM, 3-D shape model, head-check model, pose
 // set). Every
 // reader must answer without crashing, aborting or allocating beyond what
 // the bytes could fill, and whatever a reader accepts must be usable: a
@@ -10,8 +10,9 @@
 // an input as long as it says it reads, a cascade refines its mean shape on
 // a picture, a fit-error model scores its own shape and a mesh builds its
 // index lists, box and white copy, a head-check model warps a picture
-// with its own template as the fitted face, and a pose set selects each of
-// its samplers and finds the pose of its own reference shape.
+// with its own template as the fitted face, a pose set selects each of
+// its samplers and finds the pose of its own reference shape, a shape model
+// fits its own mean shape and a converter converts its reduced template.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,10 +23,12 @@
 #include "core/RK_String.h"
 #include "core/RK_Vector.h"
 #include "engine/RK_Engine.h"
+#include "fit/RK_AnnoConverter.h"
 #include "fit/RK_AnnoModel2D.h"
 #include "fit/RK_FitErrorModel.h"
 #include "fit/RK_IndexedAnnoModel.h"
 #include "fit/RK_RegressorCascade.h"
+#include "fit/RK_ShapeModel2D.h"
 #include "fit/ReadRegressor.h"
 #include "image/RK_Bilinear.h"
 #include "image/RK_Sampler2D.h"
@@ -104,6 +107,22 @@ void read_fitting_models(const std::uint8_t* data, std::size_t size) {
   if (fit_error.Read(fit_error_bytes)) fit_error.FitError(picture, fit_error);
 }
 
+void read_shape_models(const std::uint8_t* data, std::size_t size) {
+  RK_InStream shape_bytes(data, size);
+  RK_ShapeModel2D shape;
+  if (shape.Read(shape_bytes)) {
+    RK_Vector moved = shape.mean_shape;
+    moved *= 2.0f;
+    shape.Fit(moved, 0);
+  }
+  RK_InStream converter_bytes(data, size);
+  RK_AnnoConverter converter;
+  if (converter.Read(converter_bytes)) {
+    RK_AnnoModel2D reduced = converter.ReducedTemplate();
+    converter.Convert(RK_Vector2D(640.0f, 480.0f), reduced);
+  }
+}
+
 void use_mesh(const RK_Mesh& mesh) {
   RK_IndexLists lists;
   mesh.NeighbourLists(lists);
@@ -163,6 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   read_sampler(data, size);
   read_regressor(data, size);
   read_fitting_models(data, size);
+  read_shape_models(data, size);
   read_pose_models(data, size);
   read_head_check_model(data, size);
   read_pose_set(data, size);

@@ -2,16 +2,19 @@
 // its seeds: an annotation model, an indexed annotation model, a sampler, a
 // regressor of each kind, regressor cascades over samples and over SURF
 // features, a fit-error model, a head mesh, an SPM, a 3-D shape model, a
-// head-check model and a pose set.
+// head-check model, a pose set, a 2-D shape model and an annotation
+// converter.
 // Usage: record_seeds FOLDER
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "tests/fit/annotation_fixtures.h"
 #include "tests/fit/cascade_fixtures.h"
+#include "tests/fit/converter_fixtures.h"
 #include "tests/fit/regressor_fixtures.h"
 #include "tests/image/sampler_fixtures.h"
 #include "tests/pose/head_check_fixtures.h"
@@ -20,11 +23,13 @@
 #include "core/RK_InStream.h"
 #include "fit/ReadRegressor.h"
 #include "tools/writers/annotation_writers.h"
+#include "tools/writers/converter_writers.h"
 #include "tools/writers/fit_model_writers.h"
 #include "tools/writers/head_check_writers.h"
 #include "tools/writers/mesh_writers.h"
 #include "tools/writers/pose_set_writers.h"
 #include "tools/writers/sampler_writers.h"
+#include "tools/writers/shape_model_writers.h"
 #include "tools/writers/shape_model3d_writers.h"
 #include "tools/writers/spm_writers.h"
 
@@ -149,6 +154,19 @@ RK_OutStream pose_set() {
   return out;
 }
 
+// The synthetic face's converter with one template cell, and its output
+// shape model.
+std::vector<RK_OutStream> shape_records() {
+  const std::unique_ptr<RK_AnnoConverter> converter = converter_fixture::SyntheticConverter();
+  const RK_Vector frontal = converter->templates[0][0];
+  converter->templates.resize(0, 0, 0, 0);
+  converter->templates[0][0] = frontal;
+  std::vector<RK_OutStream> records(2);
+  rk_write(records[0], converter->shape_model);
+  rk_write(records[1], *converter);
+  return records;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -173,5 +191,8 @@ int main(int argc, char** argv) {
        save<RK_ShapeModel3D>(folder + "/shape-model3d.rec", pose[2]) &&
        save<RK_AutoMesh>(folder + "/head-check.rec", head_check_model()) &&
        save<RK_PoseSet>(folder + "/pose-set.rec", pose_set());
+  const std::vector<RK_OutStream> shapes = shape_records();
+  ok = ok && save<RK_ShapeModel2D>(folder + "/shape-model2d.rec", shapes[0]) &&
+       save<RK_AnnoConverter>(folder + "/converter.rec", shapes[1]);
   return ok ? 0 : 1;
 }
