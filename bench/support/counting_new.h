@@ -1,9 +1,11 @@
 #pragma once
 // Replaces the global operator new with one that counts its calls, for
-// benchmarks that show a hot path allocates nothing. Include it in exactly
-// one source file of a benchmark program (it defines the replacement
-// functions); other files of the program include allocation_count.h.
-// BenchAllocations() is the number of operator new calls so far.
+// benchmarks that show a hot path allocates nothing and for the host
+// allocation test. Include it in exactly one source file of a program (it
+// defines the replacement functions); other files of the program include
+// allocation_count.h.
+// BenchAllocations() is the number of operator new calls so far,
+// BenchLargestAllocation() the largest size asked for.
 
 #include <cstdlib>
 #include <new>
@@ -16,7 +18,7 @@
 #endif
 
 void* operator new(std::size_t size) {
-  g_bench_allocations.fetch_add(1, std::memory_order_relaxed);
+  BenchCountAllocation(size);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
   throw std::bad_alloc();
 }

@@ -1,0 +1,70 @@
+// What PV_ProcessImage allocates once a first picture has sized the
+// engine's working images: the grey picture, the colour picture and the
+// canonical face image are engine members reused for pictures of the same
+// size, so later calls ask for nothing as large as the grey picture, and
+// every later call asks for the same number of blocks (nothing piles up
+// from call to call). Without fine detail with the model pack, and with fine
+// detail with the synthetic KTR.data of each head-check outcome. The
+// counting operator new of the benchmarks replaces the global one in this
+// program, and the library's calls reach it.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <opencv2/imgcodecs.hpp>
+#include <string>
+
+#include "bench/support/counting_new.h"
+#include "tests/host/host_library.h"
+
+namespace {
+
+const std::string kPhoto = std::string(OSPREL_SOURCE_DIR) + "/tests/data/photos/astronaut_640x480.jpg";
+
+struct Case {
+  const char* name;
+  std::string folder;
+  int fine_detail;
+  int expected;
+};
+
+const Case kCases[] = {
+    {"no fine detail", std::string(OSPREL_BINARY_DIR) + "/models", 0, 1},
+    {"fine detail, head accepted", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/accepts", 1, 1},
+    {"fine detail, head refused", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/refuses", 1, 0},
+};
+
+int Process(HostLibrary& lib, const cv::Mat& picture) {
+  return lib.ProcessImageEx(picture.rows, picture.cols, picture.data, picture.total() * picture.elemSize(), 0, 0);
+}
+
+TEST(AllocationBudget, LaterPicturesReuseTheWorkingImagesAndAllocateAlike) {
+  const cv::Mat photo = cv::imread(kPhoto, cv::IMREAD_COLOR);
+  ASSERT_FALSE(photo.empty());
+  const std::size_t grey_bytes = photo.total();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HostLibrary lib;
+    const long before_load = BenchAllocations();
+    ASSERT_EQ(lib.Initialize(c.folder.c_str(), c.fine_detail), 1) << c.folder;
+    ASSERT_GT(BenchAllocations(), before_load) << "the library's allocations are counted here";
+
+    BenchForgetLargest();
+    ASSERT_EQ(Process(lib, photo), c.expected) << lib.last_error();
+    EXPECT_GE(BenchLargestAllocation(), grey_bytes) << "the first picture sizes the working images";
+
+    BenchForgetLargest();
+    long per_call[3] = {};
+    for (long& count : per_call) {
+      const long before = BenchAllocations();
+      ASSERT_EQ(Process(lib, photo), c.expected);
+      count = BenchAllocations() - before;
+    }
+    EXPECT_LT(BenchLargestAllocation(), grey_bytes) << "no later call copies a picture";
+    EXPECT_EQ(per_call[1], per_call[0]);
+    EXPECT_EQ(per_call[2], per_call[0]);
+    RecordProperty(std::string(c.name) + ": allocations per call", static_cast<int>(per_call[0]));
+    RecordProperty(std::string(c.name) + ": largest block", static_cast<int>(BenchLargestAllocation()));
+  }
+}
+
+}  // namespace
