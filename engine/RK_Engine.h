@@ -73,6 +73,9 @@ class RK_Engine {
 
   // The data-file records' targets: this engine's models.
   DataFileModels models();
+  // After a full read: finds the output set's eye annotations in the
+  // converted mean shape; false when either is missing.
+  bool prepare_eye_indices();
 
   bool set_detection_params(float minprop, float maxprop, float top, float height, float left, float width);
 
@@ -102,7 +105,6 @@ class RK_Engine {
   bool locate_head();
   int finish_without_fine_detail();
   int finish_with_fine_detail();
-  bool prepare_eye_indices();
 
   RK_Array2D<unsigned char> m_grey;       // the picture in grey, bottom row first
   RK_AnnoModel2D m_pose_shape;            // the converted set, copied for the pose index

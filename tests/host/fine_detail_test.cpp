@@ -165,6 +165,15 @@ TEST_F(FineDetail, TheHeadCheckAloneDecides) {
   EXPECT_EQ(accepting.last_error(), "Failed to locate a head");
 }
 
+// Every record of this pack reads, but its output set calls the left eye
+// "LEFT EYE LID": with no "LEFT EYE" to take the left eye from, the library
+// refuses to load it.
+TEST_F(FineDetail, AnOutputSetWithoutBothEyeLabelsIsRefused) {
+  HostLibrary lib;
+  EXPECT_EQ(lib.Initialize((kPacks + "no-left-eye").c_str(), 1), 0);
+  EXPECT_EQ(lib.Initialize((kPacks + "accepts").c_str(), 1), 1) << "the refusal left the library loadable";
+}
+
 class ModelCopy {
  public:
   explicit ModelCopy(const std::vector<unsigned char>& bytes) : m_bytes(bytes) {

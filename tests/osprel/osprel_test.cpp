@@ -197,3 +197,54 @@ TEST_F(Osprel, AFailedLoadSaysWhy) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the synthetic KTR.data the build writes, fine detail prints every
+// annotation of the output set (label and point count, and every point in
+// the JSON) and draws them over what the head-and-eyes drawing shows; with
+// a head check that refuses, the picture's line says so.
+TEST_F(Osprel, FineDetailPrintsAndDrawsEveryAnnotation) {
+  const std::string packs = std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/";
+  const Run text = run("--models " + packs + "accepts --draw " + path("fine.png") + " " + kPhoto);
+  ASSERT_EQ(text.status, 0) << text.out << text.err;
+  const std::pair<const char*, int> layout[] = {{"FACE", 19},      {"BROW RIDGE", 11},  {"NOSE", 24},
+                                                {"RIGHT EYE", 7},  {"LEFT EYE", 7},     {"OUTER MOUTH", 11},
+                                                {"INNER MOUTH", 11}, {"RIGHT IRIS", 3}, {"LEFT IRIS", 3}};
+  for (const auto& annotation : layout) {
+    EXPECT_NE(text.out.find("  " + std::string(annotation.first) + ": " + std::to_string(annotation.second) + " points\n"),
+              std::string::npos)
+        << text.out;
+  }
+
+  const Run json = run("--models " + packs + "accepts --json " + kPhoto);
+  ASSERT_EQ(json.status, 0) << json.err;
+  std::size_t at = json.out.find("\"annotations\": [");
+  ASSERT_NE(at, std::string::npos) << json.out;
+  for (const auto& annotation : layout) {
+    at = json.out.find("{\"label\": \"" + std::string(annotation.first) + "\", \"points\": [", at);
+    ASSERT_NE(at, std::string::npos) << annotation.first;
+    const std::size_t end = json.out.find("]]}", at);
+    int points = 0;
+    for (std::size_t p = json.out.find("[", at + 12); p < end; p = json.out.find("[", p + 1)) ++points;
+    EXPECT_EQ(points - 1, annotation.second) << annotation.first << ": the list's own bracket, then one per point";
+  }
+
+  ASSERT_EQ(run("--models " + packs + "accepts --no-fine --draw " + path("coarse.png") + " " + kPhoto).status, 0);
+  const std::string fine = ReadFile(path("fine.png")), coarse = ReadFile(path("coarse.png"));
+  EXPECT_FALSE(fine.empty());
+  EXPECT_NE(fine, coarse) << "the annotations are drawn";
+
+  const Run no_eye = run("--check-models " + packs + "no-left-eye");
+  EXPECT_EQ(no_eye.status, 1);
+  EXPECT_NE(no_eye.out.find("KTR.data: every record reads, but the converted output set lacks a \"RIGHT EYE\" or "
+                            "\"LEFT EYE\" annotation\n"),
+            std::string::npos)
+      << no_eye.out;
+
+  const Run refused = run("--models " + packs + "refuses " + kPhoto);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.out.find("head found, but the eyes or the head check failed"), std::string::npos) << refused.out;
+}
+
+}  // namespace

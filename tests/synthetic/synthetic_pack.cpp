@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "detect/RK_Cascade.h"
 #include "fit/RK_LS.h"
@@ -23,6 +24,21 @@ using namespace converter_fixture;
 // FACE outline points on the synthetic face: chin, right side, crown, left
 // side (the outline runs counter-clockwise from the chin).
 constexpr std::int32_t kOutlineQuad[4] = {0, 5, 10, 14};
+
+// `model` with its "LEFT EYE" called `label`.
+RK_AnnoModel2D with_left_eye(RK_AnnoModel2D model, const char* label) {
+  const std::int32_t eye = model.find("LEFT EYE");
+  if (eye >= 0) model[eye].label = label;
+  return model;
+}
+
+// The frontal picture, its left eye called `label`, in the reduced layout
+// (which keeps no annotation of another name).
+RK_AnnoModel2D reduced_face(const char* label) {
+  RK_AnnoModel2D model = with_left_eye(FramePicture(RK_Vector3D(0, 0, 0)), label);
+  model.reduce_to_face_x();
+  return model;
+}
 
 // Every stage threshold so low that every window passes.
 std::vector<unsigned char> accepting_cascade(const std::vector<unsigned char>& record) {
@@ -50,10 +66,10 @@ std::vector<unsigned char> pose_set_record() {
 }
 
 // The face-model cascade fields over the reduced synthetic face.
-std::vector<unsigned char> regressor_cascade_record() {
+std::vector<unsigned char> regressor_cascade_record(const char* left_eye_label) {
   RK_RegressorCascade fields;
   SetFaceCascadeFields(fields);
-  fields.m_mean_model = ReducedPicture(RK_Vector3D(0, 0, 0));
+  fields.m_mean_model = reduced_face(left_eye_label);
   fields.m_mean_vector = Flat(fields.m_mean_model);
   const std::int32_t flat = fields.m_mean_vector.length();
   const std::vector<RK_LS> stages = {ZeroStage(RK_LS::kSamples, kFaceSamples, flat),
@@ -61,17 +77,19 @@ std::vector<unsigned char> regressor_cascade_record() {
   return CascadeBytes(fields, Pointers(stages));
 }
 
-std::vector<unsigned char> converter_record() {
+std::vector<unsigned char> converter_record(const char* left_eye_label) {
+  const std::unique_ptr<RK_AnnoConverter> converter = SyntheticConverter();
+  converter->output_template = with_left_eye(converter->output_template, left_eye_label);
   RK_OutStream out;
-  rk_write(out, *SyntheticConverter());
+  rk_write(out, *converter);
   return out.bytes();
 }
 
-std::vector<unsigned char> fit_error_record() {
+std::vector<unsigned char> fit_error_record(const char* left_eye_label) {
   RK_FitErrorModel fields;
   SetFaceFitErrorFields(fields);
-  static_cast<RK_AnnoModel2D&>(fields) = ReducedPicture(RK_Vector3D(0, 0, 0));
-  fields.m_vector = Flat(ReducedPicture(RK_Vector3D(0, 0, 0)));
+  static_cast<RK_AnnoModel2D&>(fields) = reduced_face(left_eye_label);
+  fields.m_vector = Flat(fields);
   RK_LS regressor = ZeroStage(RK_LS::kSamples, kFaceSamples, 1);
   regressor.m_base[0] = 0.125f;
   return FitErrorBytes(fields, regressor);
@@ -110,16 +128,17 @@ std::vector<unsigned char> auto_mesh_record(SyntheticHeadCheck head_check) {
 }  // namespace
 
 SyntheticPack synthetic_ktr(const std::vector<unsigned char>& head_cascade,
-                            const std::vector<unsigned char>& verify_cascade, SyntheticHeadCheck head_check) {
+                            const std::vector<unsigned char>& verify_cascade, SyntheticHeadCheck head_check,
+                            const char* left_eye_label) {
   const bool accepts = head_check == SyntheticHeadCheck::accepts;
   const std::vector<std::vector<unsigned char>> records = {
       {1, 0, 0, 0},
       head_cascade,
       accepts ? accepting_cascade(verify_cascade) : verify_cascade,
       pose_set_record(),
-      regressor_cascade_record(),
-      converter_record(),
-      fit_error_record(),
+      regressor_cascade_record(left_eye_label),
+      converter_record(left_eye_label),
+      fit_error_record(left_eye_label),
       auto_mesh_record(head_check),
   };
   SyntheticPack pack;

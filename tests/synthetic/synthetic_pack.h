@@ -14,6 +14,9 @@
 // - an auto mesh whose canonical image is sampled from the FACE outline on
 //   an 80 by 64 raster, or, for a head check that always fails, from one
 //   landmark (a flat image the check refuses before any verifier).
+// With `left_eye_label` other than "LEFT EYE", the output set and the
+// reduced layout call the left eye that instead: every record still reads,
+// but the converted set has no "LEFT EYE" to take the left eye from.
 // Each function returns the file's bytes and the offsets where its records
 // end, so tests can cut the file at every boundary.
 
@@ -29,7 +32,8 @@ struct SyntheticPack {
 };
 
 SyntheticPack synthetic_ktr(const std::vector<unsigned char>& head_cascade,
-                            const std::vector<unsigned char>& verify_cascade, SyntheticHeadCheck head_check);
+                            const std::vector<unsigned char>& verify_cascade, SyntheticHeadCheck head_check,
+                            const char* left_eye_label = "LEFT EYE");
 
 // The raster of the canonical face image.
 constexpr int kSyntheticCanonicalRows = 80;

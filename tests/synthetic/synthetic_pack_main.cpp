@@ -3,6 +3,8 @@
 // Usage: synthetic_pack HS.data VERIFY.cascade FOLDER
 //   FOLDER/accepts/{KTR.data,HS.data,KTR.records}
 //   FOLDER/refuses/{KTR.data,HS.data,KTR.records}
+//   FOLDER/no-left-eye/{KTR.data,HS.data,KTR.records}: its left eye is called
+//   "LEFT EYE LID", so no "LEFT EYE" gives the left eye
 
 #include <sys/stat.h>
 
@@ -51,7 +53,9 @@ int main(int argc, char** argv) {
   const std::string folder = argv[3];
   mkdir(folder.c_str(), 0755);
   const bool written = write_pack(folder + "/accepts", hs, synthetic_ktr(hs, verify, SyntheticHeadCheck::accepts)) &&
-                       write_pack(folder + "/refuses", hs, synthetic_ktr(hs, verify, SyntheticHeadCheck::refuses));
+                       write_pack(folder + "/refuses", hs, synthetic_ktr(hs, verify, SyntheticHeadCheck::refuses)) &&
+                       write_pack(folder + "/no-left-eye", hs,
+                                  synthetic_ktr(hs, verify, SyntheticHeadCheck::accepts, "LEFT EYE LID"));
   if (!written) std::fprintf(stderr, "synthetic_pack: cannot write into %s\n", argv[3]);
   return written ? 0 : 1;
 }

@@ -12,6 +12,9 @@
 
 namespace {
 
+const char* const kNoEyeAnnotations =
+    "every record reads, but the converted output set lacks a \"RIGHT EYE\" or \"LEFT EYE\" annotation";
+
 const char* file_kind(mode_t mode) {
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISDIR(mode)) return "a directory";
@@ -50,6 +53,9 @@ DataFileCheck read_through_layout(RK_InStream& in, const DataFileLayout& layout)
   const auto engine = std::make_unique<RK_Engine>();
   DataFileModels models = engine->models();
   const DataFileOutcome outcome = read_data_file(layout, in, models);
+  if (outcome.complete() && &layout == &full_layout() && !engine->prepare_eye_indices()) {
+    return {DataFileCheck::State::failed, kNoEyeAnnotations};
+  }
   if (outcome.complete()) return {DataFileCheck::State::ok, "ok (" + std::to_string(size) + " bytes)"};
   return {DataFileCheck::State::failed, describe_failure(outcome, size)};
 }
