@@ -2,9 +2,13 @@
 // the same OpenCV calls made directly (grey conversion, flip, equalisation of
 // the window, multi-scale detection on one thread), and the cost of loading
 // the head cascade record (its translation into OpenCV's text).
+//
+// OSPREL_HEAD_CASCADE=FILE names another HS.data (a trained head cascade) to
+// time beside the model pack's in the same run: BM_DetectColour/1.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,20 +27,30 @@
 
 namespace {
 
+std::vector<unsigned char> read_bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 struct Scene {
   RK_Image picture;
   std::vector<unsigned char> record;
   RK_CascadeClassifier cascade;
-  bool ok = false;
+  RK_CascadeClassifier other;  // OSPREL_HEAD_CASCADE's, when named and readable
+  bool ok = false, other_ok = false;
 
   Scene() {
     const cv::Mat bgr = cv::imread(std::string(OSPREL_SOURCE_DIR) + "/tests/data/photos/astronaut_640x480.jpg");
-    std::ifstream file(std::string(OSPREL_BINARY_DIR) + "/models/HS.data", std::ios::binary);
-    record.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    record = read_bytes(std::string(OSPREL_BINARY_DIR) + "/models/HS.data");
     RK_InStream in(record.data(), record.size());
     if (bgr.empty() || !cascade.read(in)) return;
     picture = rk_engine_image(bgr);
     ok = true;
+    if (const char* path = std::getenv("OSPREL_HEAD_CASCADE")) {
+      const std::vector<unsigned char> other_record = read_bytes(path);
+      RK_InStream other_in(other_record.data(), other_record.size());
+      other_ok = other.read(other_in);
+    }
   }
 };
 
@@ -45,14 +59,18 @@ Scene& scene() {
   return s;
 }
 
-// The engine's head search: defaults of the detection parameters.
+// The engine's head search: defaults of the detection parameters; argument 0
+// times the model pack's head cascade, 1 OSPREL_HEAD_CASCADE's.
 void BM_DetectColour(benchmark::State& state) {
   Scene& s = scene();
   if (!s.ok) return state.SkipWithError("photo or built HS.data missing");
+  const bool other = state.range(0) == 1;
+  if (other && !s.other_ok) return state.SkipWithError("OSPREL_HEAD_CASCADE not set or not a readable HS.data");
+  RK_CascadeClassifier& cascade = other ? s.other : s.cascade;
   for (auto _ : state) {
     RK_NBox box;
     benchmark::DoNotOptimize(
-        detect_colour(s.picture, s.cascade, box, 0.001f, 0.001f, 0.999f, 0.999f, 1.15f, 1, 0.2f, 0.99f));
+        detect_colour(s.picture, cascade, box, 0.001f, 0.001f, 0.999f, 0.999f, 1.15f, 1, 0.2f, 0.99f));
   }
 }
 
@@ -90,7 +108,7 @@ void BM_ReadHeadCascade(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_DetectColour)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetectColour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCVDirect)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenCVDirect)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadHeadCascade)->Unit(benchmark::kMillisecond);

@@ -44,7 +44,9 @@ std::unique_ptr<LibraryEyeLocator> LibraryEyeLocator::Open(const std::string& li
   locator->m_face_data = reinterpret_cast<int (*)(float**, float**)>(dlsym(locator->m_handle, "PV_GetFaceData"));
   locator->m_eyes = reinterpret_cast<int (*)(float**, float**)>(dlsym(locator->m_handle, "PV_GetEyes"));
   locator->m_last_error = reinterpret_cast<const char* (*)()>(dlsym(locator->m_handle, "PV_GetLastError"));
-  if (!initialize || !locator->m_process || !locator->m_face_data || !locator->m_eyes || !locator->m_last_error) {
+  locator->m_set_params = reinterpret_cast<int (*)(float, float, float, float, float, float)>(
+      dlsym(locator->m_handle, "PV_SetDetectionParams"));
+  if (!initialize || !locator->m_set_params || !locator->m_process || !locator->m_face_data || !locator->m_eyes || !locator->m_last_error) {
     error = library + " lacks the PV_ exports";
     return nullptr;
   }
@@ -73,6 +75,11 @@ bool LibraryEyeLocator::locate(const cv::Mat& bgr, LocatedEyes& found) {
   found.right_eye = {right[0], right[1]};
   found.left_eye = {left[0], left[1]};
   return true;
+}
+
+bool LibraryEyeLocator::set_detection_params(float minprop, float maxprop, float top, float height, float left,
+                                             float width) {
+  return m_set_params(minprop, maxprop, top, height, left, width) == 1;
 }
 
 std::unique_ptr<FinderEyeLocator> FinderEyeLocator::Open(XFaceFinder& finder, const std::string& models_dir,

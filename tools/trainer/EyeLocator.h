@@ -38,10 +38,13 @@ class LibraryEyeLocator : public EyeLocator {
   static std::unique_ptr<LibraryEyeLocator> Open(const std::string& library, const std::string& models_dir,
                                                  std::string& error);
   bool locate(const cv::Mat& bgr, LocatedEyes& found) override;
+  // PV_SetDetectionParams; false when the library refuses the values.
+  bool set_detection_params(float minprop, float maxprop, float top, float height, float left, float width);
 
  private:
   LibraryEyeLocator() = default;
   void* m_handle = nullptr;
+  int (*m_set_params)(float, float, float, float, float, float) = nullptr;
   int (*m_process)(int, int, const unsigned char*, int, int) = nullptr;
   int (*m_face_data)(float**, float**) = nullptr;
   int (*m_eyes)(float**, float**) = nullptr;

@@ -78,8 +78,7 @@ std::vector<TrainingFace> ReadTrainingFaces(const std::string& data_dir, const s
   return read;
 }
 
-std::vector<FacefreePicture> ReadFacefreePictures(const std::vector<std::string>& folders, int max_side,
-                                                  WorkerPool& pool) {
+std::vector<FacefreePicture> ListFacefreePictures(const std::vector<std::string>& folders) {
   std::vector<FacefreePicture> pictures;
   for (const std::string& folder : folders) {
     if (!fs::is_directory(folder)) continue;
@@ -95,6 +94,12 @@ std::vector<FacefreePicture> ReadFacefreePictures(const std::vector<std::string>
       pictures.push_back(std::move(p));
     }
   }
+  return pictures;
+}
+
+std::vector<FacefreePicture> ReadFacefreePictures(const std::vector<std::string>& folders, int max_side,
+                                                  WorkerPool& pool) {
+  std::vector<FacefreePicture> pictures = ListFacefreePictures(folders);
   std::vector<char> ok(pictures.size(), 0);
   Progress progress("reading face-free pictures", pictures.size());
   pool.run(pictures.size(), [&](std::size_t i) {

@@ -39,8 +39,10 @@ struct FacefreePicture {
 };
 
 // The pictures (.jpg, .jpeg, .png) found under each folder, recursively, in
-// name order; folders are listed with the name each path is recorded under
-// (the split key is that name). Pictures whose longer side is above
-// `max_side` are shrunk to it. Unreadable files are skipped.
+// name order, with their split parts (the split key is the file name);
+// nothing is read.
+std::vector<FacefreePicture> ListFacefreePictures(const std::vector<std::string>& folders);
+// The listed pictures read. Pictures whose longer side is above `max_side`
+// are shrunk to it. Unreadable files are skipped.
 std::vector<FacefreePicture> ReadFacefreePictures(const std::vector<std::string>& folders, int max_side,
                                                   WorkerPool& pool);

@@ -47,12 +47,13 @@ void lay_over(const cv::Mat& picture, int x, int y, cv::Mat& canvas) {
 
 }  // namespace
 
-bool MakeEyeScene(const std::string& data_dir, const AnnotatedFace& face, const std::vector<cv::Mat>& backgrounds,
-                  std::uint64_t seed, EyeScene& scene) {
-  const cv::Mat picture = cv::imread(data_dir + "/" + face.path, cv::IMREAD_COLOR);
-  if (picture.empty() || backgrounds.empty()) return false;
-  TrainRandom random(TrainRandom::derive(seed, text_hash(face.path)));
-  const double factor = random.log_uniform(kSmallestEyes, kLargestEyes) / face.eye_distance();
+namespace {
+
+// Places the face of `picture` with its eyes `eye_distance` pixels apart, at
+// a place drawn from `random`, over a background drawn from it.
+void place_face(const cv::Mat& picture, const AnnotatedFace& face, const std::vector<cv::Mat>& backgrounds,
+                double eye_distance, TrainRandom& random, EyeScene& scene) {
+  const double factor = eye_distance / face.eye_distance();
   cv::Mat scaled;
   cv::resize(picture, scaled, cv::Size(), factor, factor, factor < 1 ? cv::INTER_AREA : cv::INTER_LINEAR);
   const double fx = static_cast<double>(scaled.cols) / picture.cols, fy = static_cast<double>(scaled.rows) / picture.rows;
@@ -66,6 +67,25 @@ bool MakeEyeScene(const std::string& data_dir, const AnnotatedFace& face, const 
   scene.face = &face;
   scene.right_eye = map(face.right_eye) + cv::Point2d(x, y);
   scene.left_eye = map(face.left_eye) + cv::Point2d(x, y);
+}
+
+}  // namespace
+
+bool MakeEyeScene(const std::string& data_dir, const AnnotatedFace& face, const std::vector<cv::Mat>& backgrounds,
+                  std::uint64_t seed, EyeScene& scene) {
+  const cv::Mat picture = cv::imread(data_dir + "/" + face.path, cv::IMREAD_COLOR);
+  if (picture.empty() || backgrounds.empty()) return false;
+  TrainRandom random(TrainRandom::derive(seed, text_hash(face.path)));
+  const double eye_distance = random.log_uniform(kSmallestEyes, kLargestEyes);
+  place_face(picture, face, backgrounds, eye_distance, random, scene);
+  return true;
+}
+
+bool MakeEyeSceneAt(const cv::Mat& picture, const AnnotatedFace& face, const std::vector<cv::Mat>& backgrounds,
+                    std::uint64_t seed, double eye_distance, EyeScene& scene) {
+  if (picture.empty() || backgrounds.empty()) return false;
+  TrainRandom random(TrainRandom::derive(seed, text_hash(face.path), static_cast<std::uint64_t>(eye_distance)));
+  place_face(picture, face, backgrounds, eye_distance, random, scene);
   return true;
 }
 

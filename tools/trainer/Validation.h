@@ -40,6 +40,11 @@ struct EyeScene {
 // when the face's picture cannot be read.
 bool MakeEyeScene(const std::string& data_dir, const AnnotatedFace& face, const std::vector<cv::Mat>& backgrounds,
                   std::uint64_t seed, EyeScene& scene);
+// The scene of a face whose colour picture is given, its eyes exactly
+// `eye_distance` pixels apart (placement and background drawn from the seed,
+// the face and the distance); false when the picture is empty.
+bool MakeEyeSceneAt(const cv::Mat& picture, const AnnotatedFace& face, const std::vector<cv::Mat>& backgrounds,
+                    std::uint64_t seed, double eye_distance, EyeScene& scene);
 
 struct EyeFigures {
   std::size_t faces = 0, heads = 0, found = 0, within_010 = 0, within_025 = 0;

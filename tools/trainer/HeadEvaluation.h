@@ -1,0 +1,42 @@
+#pragma once
+// The head search as a host sees it, counted for one model: held-back faces
+// placed in pictures at a few fixed eye distances (EyeScene, Validation.h),
+// and face-free photographs searched whole.
+//
+// A face counts as found when the locator returns a head box and both eyes;
+// its error is the worse eye's distance from the truth in eye distances
+// (EyeFigures). A face-free photograph counts a false head when a head box
+// is returned at all, whether or not eyes were then placed in it; those
+// that also got eyes are counted apart. The exports report only the first
+// head box, so a photograph holds at most one false head here.
+// Thread safety: none (the locator is not).
+
+#include <cstddef>
+#include <map>
+
+#include <opencv2/core.hpp>
+
+#include "tools/trainer/EyeLocator.h"
+#include "tools/trainer/Validation.h"
+
+struct FalseHeadFigures {
+  std::size_t pictures = 0;
+  std::size_t heads = 0;  // pictures with a head box
+  std::size_t eyes = 0;   // of those, pictures whose eyes were also placed
+
+  double per_picture(std::size_t count) const {
+    return pictures ? static_cast<double>(count) / static_cast<double>(pictures) : 0.0;
+  }
+};
+
+struct HeadFigures {
+  std::map<int, EyeFigures> frontal, all;  // by eye distance in pixels
+  FalseHeadFigures own_size;               // face-free photographs at their own size
+  FalseHeadFigures scene_size;             // the same, resized to the face pictures' size
+};
+
+// Searches the scene of a face placed with its eyes `eye_distance` pixels apart.
+void MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures);
+
+// Searches a face-free photograph.
+void MeasureFacefree(EyeLocator& locator, const cv::Mat& bgr, FalseHeadFigures& figures);

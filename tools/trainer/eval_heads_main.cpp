@@ -1,0 +1,374 @@
+// eval_heads: measures head cascades through the built library's exports on
+// the held-back part of the research data, model folders side by side.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "tools/trainer/EyeLocator.h"
+#include "tools/trainer/FaceData.h"
+#include "tools/trainer/HeadEvaluation.h"
+#include "tools/trainer/LibraryCopy.h"
+#include "tools/trainer/Progress.h"
+#include "tools/trainer/TrainingPictures.h"
+#include "tools/trainer/Validation.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: eval_heads --data DIR --library FILE --models DIR [--models DIR ...] [options]\n"
+    "\n"
+    "Measures the head search of each model folder's HS.data through the built\n"
+    "OsprelKTR library's exports (PV_Initialize(MODELS, 0), PV_ProcessImage: head\n"
+    "cascade, then LocateEyes), on the held-back validation part of the research\n"
+    "data folder DIR, and prints the folders side by side:\n"
+    "  faces       every held-back face placed in a 640 x 480 picture over a held-back\n"
+    "              face-free one, its eyes 20, 30, 50 and 100 px apart: the share with\n"
+    "              a head box and two eyes, with a head box at all, and the median and\n"
+    "              90th percentile of the worse eye's error in eye distances, for the\n"
+    "              near-frontal faces and for all\n"
+    "  false heads held-back face-free photographs at their own size and at 640 x 480,\n"
+    "              under the default detection parameters: photographs with a head\n"
+    "              box (the exports report one at most), and of those, with eyes\n"
+    "\n"
+    "  --data DIR       the research data folder (required)\n"
+    "  --library FILE   the built OsprelKTR shared library (required); each model\n"
+    "                   folder gets a copy of its own\n"
+    "  --models DIR     a folder holding HS.data, labelled by its name (required,\n"
+    "                   repeatable)\n"
+    "  --minprop P      search the face pictures from heads of P of the picture\n"
+    "                   height (PV_SetDetectionParams; default the library's 0.2, under\n"
+    "                   which a 640 x 480 picture is searched from 96 px heads)\n"
+    "  --calibration    measure on the calibration part instead of the validation part\n"
+    "  --seed N         seed of the placements (default 1)\n"
+    "  --limit N        at most N faces and N face-free photographs (spread evenly)\n"
+    "  --csv            print comma-separated rows instead of the table\n"
+    "  --help           this text\n";
+
+constexpr int kEyeDistances[] = {20, 30, 50, 100};
+constexpr int kSceneWidth = 640, kSceneHeight = 480;
+constexpr float kDefaultMinProp = 0.2f, kDefaultMaxProp = 0.99f, kDefaultStart = 0.001f, kDefaultSpan = 0.999f;
+
+struct Options {
+  std::string data, library;
+  std::vector<std::string> models;
+  SplitPart part = SplitPart::kValidation;
+  std::uint64_t seed = 1;
+  std::size_t limit = 0;
+  float minprop = kDefaultMinProp;
+  bool csv = false;
+};
+
+bool whole_number(const char* text, unsigned long long& n) {
+  char* end = nullptr;
+  n = std::strtoull(text, &end, 10);
+  return end != text && *end == '\0' && text[0] != '-';
+}
+
+bool proportion(const char* text, float& p) {
+  char* end = nullptr;
+  p = std::strtof(text, &end);
+  return end != text && *end == '\0' && p > 0 && p < 1;
+}
+
+int parse(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool value = i + 1 < argc;
+    unsigned long long n = 0;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 2;
+    } else if (value && arg == "--data") {
+      o.data = argv[++i];
+    } else if (value && arg == "--library") {
+      o.library = argv[++i];
+    } else if (value && arg == "--models") {
+      o.models.push_back(argv[++i]);
+    } else if (arg == "--calibration") {
+      o.part = SplitPart::kCalibration;
+    } else if (arg == "--csv") {
+      o.csv = true;
+    } else if (value && arg == "--minprop") {
+      if (!proportion(argv[++i], o.minprop)) {
+        std::fprintf(stderr, "eval_heads: --minprop takes a proportion between 0 and 1\n");
+        return 1;
+      }
+    } else if (value && (arg == "--seed" || arg == "--limit")) {
+      if (!whole_number(argv[++i], n)) {
+        std::fprintf(stderr, "eval_heads: %s takes a whole number\n", arg.c_str());
+        return 1;
+      }
+      if (arg == "--seed") {
+        o.seed = n;
+      } else {
+        o.limit = static_cast<std::size_t>(n);
+      }
+    } else {
+      std::fprintf(stderr, "eval_heads: unknown argument \"%s\"\n\n%s", arg.c_str(), kUsage);
+      return 1;
+    }
+  }
+  if (o.data.empty() || o.library.empty() || o.models.empty()) {
+    std::fprintf(stderr, "eval_heads: --data, --library and --models are required\n\n%s", kUsage);
+    return 1;
+  }
+  return 0;
+}
+
+// One model folder under measurement, with its own copy of the library.
+struct Model {
+  std::string label;
+  std::unique_ptr<LibraryCopy> copy;
+  std::unique_ptr<LibraryEyeLocator> locator;
+  HeadFigures figures;
+
+  bool set_minprop(float minprop) {
+    return locator->set_detection_params(minprop, kDefaultMaxProp, kDefaultStart, kDefaultSpan, kDefaultStart,
+                                         kDefaultSpan);
+  }
+};
+
+std::string folder_label(const std::string& folder) {
+  const std::filesystem::path path = std::filesystem::path(folder).lexically_normal();
+  const std::string name = (path.has_filename() ? path : path.parent_path()).filename().string();
+  return name.empty() ? folder : name;
+}
+
+bool open_models(const Options& o, std::vector<Model>& models, std::string& error) {
+  for (const std::string& folder : o.models) {
+    Model model;
+    model.label = folder_label(folder);
+    for (const Model& other : models) {
+      if (other.label == model.label) model.label = folder;
+    }
+    if (!(model.copy = LibraryCopy::Make(o.library, error))) return false;
+    if (!(model.locator = LibraryEyeLocator::Open(model.copy->path(), folder, error))) return false;
+    models.push_back(std::move(model));
+  }
+  return true;
+}
+
+template <typename T>
+std::vector<T> spread(const std::vector<T>& items, std::size_t limit) {
+  if (limit == 0 || items.size() <= limit) return items;
+  std::vector<T> kept;
+  for (std::size_t i = 0; i < limit; ++i) kept.push_back(items[i * items.size() / limit]);
+  return kept;
+}
+
+std::vector<cv::Mat> read_facefree(const Options& o) {
+  std::vector<std::string> paths;
+  for (const FacefreePicture& p : ListFacefreePictures({o.data + "/nonfaces"})) {
+    if (p.part == o.part) paths.push_back(p.path);
+  }
+  std::vector<cv::Mat> pictures;
+  for (const std::string& path : spread(paths, o.limit)) {
+    cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
+    if (!bgr.empty()) pictures.push_back(bgr);
+  }
+  return pictures;
+}
+
+void measure_facefree(const std::vector<cv::Mat>& pictures, std::vector<Model>& models) {
+  Progress progress("face-free photographs", pictures.size());
+  for (const cv::Mat& bgr : pictures) {
+    cv::Mat scene;
+    cv::resize(bgr, scene, cv::Size(kSceneWidth, kSceneHeight), 0, 0, cv::INTER_AREA);
+    for (Model& model : models) {
+      MeasureFacefree(*model.locator, bgr, model.figures.own_size);
+      MeasureFacefree(*model.locator, scene, model.figures.scene_size);
+    }
+    progress.advance();
+  }
+  progress.finish();
+}
+
+void measure_faces(const Options& o, const std::vector<const AnnotatedFace*>& faces,
+                   const std::vector<cv::Mat>& backgrounds, std::vector<Model>& models) {
+  Progress progress("faces at 4 eye distances", faces.size());
+  for (const AnnotatedFace* face : faces) {
+    const cv::Mat picture = cv::imread(o.data + "/" + face->path, cv::IMREAD_COLOR);
+    for (int d : kEyeDistances) {
+      EyeScene scene;
+      if (!MakeEyeSceneAt(picture, *face, backgrounds, o.seed, d, scene)) continue;
+      for (Model& model : models) MeasureFace(*model.locator, scene, d, model.figures);
+    }
+    progress.advance();
+  }
+  progress.finish();
+}
+
+// --- the table --------------------------------------------------------------
+
+std::string percent(std::size_t count, std::size_t total) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f%%", total ? 100.0 * static_cast<double>(count) / static_cast<double>(total) : 0.0);
+  return text;
+}
+
+std::string decimal(double value, const char* format = "%.3f") {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+void print_row(const std::string& label, const std::vector<std::string>& cells) {
+  std::printf("  %-40s", label.c_str());
+  for (const std::string& cell : cells) std::printf(" %16s", cell.c_str());
+  std::printf("\n");
+}
+
+template <typename Cell>
+void print_models_row(const std::string& label, const std::vector<Model>& models, Cell cell) {
+  std::vector<std::string> cells;
+  for (const Model& model : models) cells.push_back(cell(model.figures));
+  print_row(label, cells);
+}
+
+void print_faces(const char* title, bool frontal, const std::vector<Model>& models) {
+  for (int d : kEyeDistances) {
+    const auto figures = [&](const HeadFigures& f) -> const EyeFigures& {
+      static const EyeFigures none;
+      const auto& by_distance = frontal ? f.frontal : f.all;
+      const auto it = by_distance.find(d);
+      return it == by_distance.end() ? none : it->second;
+    };
+    const std::string head = std::string(title) + ", eyes " + std::to_string(d) + " px";
+    print_models_row(head + ": faces", models, [&](const HeadFigures& f) { return std::to_string(figures(f).faces); });
+    print_models_row("    head box and two eyes", models,
+                     [&](const HeadFigures& f) { return percent(figures(f).found, figures(f).faces); });
+    print_models_row("    head box", models,
+                     [&](const HeadFigures& f) { return percent(figures(f).heads, figures(f).faces); });
+    print_models_row("    worse eye median / p90", models, [&](const HeadFigures& f) {
+      const std::vector<double>& errors = figures(f).errors;
+      return errors.empty() ? std::string("-") : decimal(Quantile(errors, 0.5)) + " / " + decimal(Quantile(errors, 0.9));
+    });
+  }
+}
+
+void print_false_heads(const char* title, FalseHeadFigures HeadFigures::*size, const std::vector<Model>& models) {
+  print_models_row(std::string(title) + ": photographs", models,
+                   [&](const HeadFigures& f) { return std::to_string((f.*size).pictures); });
+  print_models_row("    false heads per photograph", models, [&](const HeadFigures& f) {
+    return decimal((f.*size).per_picture((f.*size).heads)) + " (" + std::to_string((f.*size).heads) + ")";
+  });
+  print_models_row("    of them with eyes (returned 1)", models,
+                   [&](const HeadFigures& f) { return std::to_string((f.*size).eyes); });
+}
+
+// Near-frontal faces found over the eye distances from `low` up to (not
+// including) `high`, pooled.
+std::pair<std::size_t, std::size_t> frontal_found(const HeadFigures& f, int low, int high) {
+  std::size_t found = 0, faces = 0;
+  for (const auto& [d, figures] : f.frontal) {
+    if (d < low || d >= high) continue;
+    found += figures.found;
+    faces += figures.faces;
+  }
+  return {found, faces};
+}
+
+std::string verdict(bool met) { return met ? " met" : " NOT met"; }
+
+void print_done_when(const std::vector<Model>& models) {
+  std::printf("Done when:\n");
+  const auto share_row = [&](const char* label, int low, int high, double goal) {
+    print_models_row(label, models, [&](const HeadFigures& f) {
+      const auto [found, faces] = frontal_found(f, low, high);
+      return percent(found, faces) + verdict(faces > 0 && static_cast<double>(found) >= goal * static_cast<double>(faces));
+    });
+  };
+  share_row("near-frontal, eyes >= 30 px: >= 95%", 30, 1 << 30, 0.95);
+  share_row("near-frontal, eyes 20 px: >= 85%", 20, 30, 0.85);
+  print_models_row("<= 1 false head per 10 photographs", models, [&](const HeadFigures& f) {
+    const std::size_t heads = f.own_size.heads + f.scene_size.heads;
+    const std::size_t pictures = f.own_size.pictures + f.scene_size.pictures;
+    return decimal(f.own_size.per_picture(f.own_size.heads), "%.2f") + "/" +
+           decimal(f.scene_size.per_picture(f.scene_size.heads), "%.2f") + verdict(heads * 10 <= pictures);
+  });
+}
+
+void print_table(const Options& o, std::size_t faces, std::size_t frontal, const std::vector<Model>& models) {
+  std::printf("Head search through PV_ProcessImage without fine detail, %zu %s faces (%zu near-frontal) in %d x %d "
+              "pictures searched from minprop %.3g:\n",
+              faces, o.part == SplitPart::kCalibration ? "calibration" : "held-back", frontal, kSceneWidth,
+              kSceneHeight, o.minprop);
+  std::vector<std::string> labels;
+  for (const Model& model : models) labels.push_back(model.label);
+  print_row("", labels);
+  print_faces("near-frontal", true, models);
+  print_faces("all faces", false, models);
+  std::printf("False heads on face-free photographs, default detection parameters:\n");
+  print_false_heads("at their own size", &HeadFigures::own_size, models);
+  print_false_heads("at 640 x 480", &HeadFigures::scene_size, models);
+  print_done_when(models);
+  std::printf("(eyes >= 30 px pools the 30, 50 and 100 px placements; the false-head figures are own size / 640 x 480)\n");
+}
+
+void print_csv(const std::vector<Model>& models) {
+  std::printf("model,set,eye_distance,count,head,head_and_eyes,worse_eye_p50,worse_eye_p90\n");
+  for (const Model& model : models) {
+    for (const auto& [set, by_distance] : {std::make_pair("frontal", &model.figures.frontal),
+                                           std::make_pair("all", &model.figures.all)}) {
+      for (const auto& [d, f] : *by_distance) {
+        std::printf("%s,%s,%d,%zu,%zu,%zu,%.4f,%.4f\n", model.label.c_str(), set, d, f.faces, f.heads, f.found,
+                    Quantile(f.errors, 0.5), Quantile(f.errors, 0.9));
+      }
+    }
+    for (const auto& [set, f] : {std::make_pair("facefree_own_size", &model.figures.own_size),
+                                 std::make_pair("facefree_640x480", &model.figures.scene_size)}) {
+      std::printf("%s,%s,,%zu,%zu,%zu,,\n", model.label.c_str(), set, f->pictures, f->heads, f->eyes);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  const int parsed = parse(argc, argv, o);
+  if (parsed != 0) return parsed == 2 ? 0 : 1;
+
+  std::vector<AnnotatedFace> annotations;
+  std::string error;
+  std::vector<Model> models;
+  if (!LoadAnnotatedFaces(o.data, annotations, error) || !open_models(o, models, error)) {
+    std::fprintf(stderr, "eval_heads: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<const AnnotatedFace*> held_back;
+  for (const AnnotatedFace& f : annotations) {
+    if (f.part == o.part) held_back.push_back(&f);
+  }
+  held_back = spread(held_back, o.limit);
+  const std::vector<cv::Mat> facefree = read_facefree(o);
+  if (facefree.empty()) {
+    std::fprintf(stderr, "eval_heads: no held-back face-free pictures in %s/nonfaces\n", o.data.c_str());
+    return 1;
+  }
+
+  measure_facefree(facefree, models);
+  for (Model& model : models) {
+    if (!model.set_minprop(o.minprop)) {
+      std::fprintf(stderr, "eval_heads: the library refuses minprop %g\n", o.minprop);
+      return 1;
+    }
+  }
+  measure_faces(o, held_back, facefree, models);
+
+  std::size_t frontal = 0;
+  for (const AnnotatedFace* f : held_back) frontal += f->frontal() ? 1 : 0;
+  if (o.csv) {
+    print_csv(models);
+  } else {
+    print_table(o, held_back.size(), frontal, models);
+  }
+  return 0;
+}
