@@ -1,0 +1,65 @@
+#include "tools/cascade_trainer/CategoricalStump.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kFeatureRanges = 64;
+
+struct Candidate {
+  CategoricalStump stump;
+  double gain = -1.0;  // sum of squared side totals over side weights: larger is a smaller error
+};
+
+// The stump of one feature from its weighted histogram.
+Candidate FitFeature(const std::uint8_t* codes, const std::vector<char>& positive, const std::vector<double>& weights,
+                     int feature) {
+  double weight[256] = {}, response[256] = {};
+  for (std::size_t s = 0; s < weights.size(); ++s) {
+    weight[codes[s]] += weights[s];
+    response[codes[s]] += positive[s] ? weights[s] : -weights[s];
+  }
+  Candidate c;
+  c.stump.feature = feature;
+  double in_weight = 0, in_response = 0, out_weight = 0, out_response = 0;
+  for (int code = 0; code < 256; ++code) {
+    if (response[code] > 0) {
+      c.stump.subset[code >> 5] |= 1u << (code & 31);
+      in_weight += weight[code];
+      in_response += response[code];
+    } else {
+      out_weight += weight[code];
+      out_response += response[code];
+    }
+  }
+  c.gain = 0;
+  if (in_weight > 0) {
+    c.stump.left = static_cast<float>(in_response / in_weight);
+    c.gain += in_response * in_response / in_weight;
+  }
+  if (out_weight > 0) {
+    c.stump.right = static_cast<float>(out_response / out_weight);
+    c.gain += out_response * out_response / out_weight;
+  }
+  return c;
+}
+
+}  // namespace
+
+CategoricalStump FindBestStump(const FeatureTable& table, const std::vector<char>& positive,
+                               const std::vector<double>& weights, WorkerPool& pool) {
+  const std::size_t features = table.features();
+  const std::size_t per_range = (features + kFeatureRanges - 1) / kFeatureRanges;
+  std::vector<Candidate> best(kFeatureRanges);
+  pool.run(kFeatureRanges, [&](std::size_t r) {
+    for (std::size_t f = r * per_range; f < std::min(features, (r + 1) * per_range); ++f) {
+      const Candidate c = FitFeature(table.codes(f), positive, weights, static_cast<int>(f));
+      if (c.gain > best[r].gain) best[r] = c;
+    }
+  });
+  Candidate winner;
+  for (const Candidate& c : best) {
+    if (c.gain > winner.gain) winner = c;
+  }
+  return winner.stump;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// One boosted stage of the cascade: categorical stumps added by Gentle
+// AdaBoost until the stage, with its threshold set so that at least the
+// target share of its positives pass, lets through no more than the target
+// share of its negatives (or until the stump cap).
+//
+// The stage sum of a window is the sum of its stumps' float leaves in double,
+// in stump order, and the window passes when that sum is not below the float
+// threshold: exactly the detector's test. Starting weights give the
+// positives and the negatives half the total each; after each stump every
+// weight is multiplied by exp(-response x leaf) and all are normalised.
+// Thread safety: no state.
+
+#include <cstddef>
+#include <vector>
+
+#include "tools/cascade_trainer/CategoricalStump.h"
+#include "tools/cascade_trainer/FeatureTable.h"
+#include "tools/trainer/WorkerPool.h"
+
+struct StageTargets {
+  double hit_rate = 0.995;
+  double false_alarm = 0.5;
+  int max_stumps = 100;
+};
+
+struct TrainedStage {
+  std::vector<CategoricalStump> stumps;
+  float threshold = 0.0f;
+  double hit_rate = 0.0;     // share of the positives that pass
+  double false_alarm = 0.0;  // share of the negatives that pass
+};
+
+// The table's first `positives` samples are the positives, the rest the
+// negatives (at least one of each).
+TrainedStage TrainStage(const FeatureTable& table, std::size_t positives, const StageTargets& targets,
+                        WorkerPool& pool);
+
+// The largest float threshold that at least `hit_rate` of `sums` reach.
+float StageThreshold(std::vector<double> sums, double hit_rate);
