@@ -63,8 +63,10 @@ LocatedEyes located(bool head, cv::Point2d right = {}, cv::Point2d left = {}) {
 }
 
 // Faces: a found frontal face (worse eye 6 px off = 0.2 eye distances), a
-// frontal face with a head box but no eyes, a turned face with nothing;
-// near-frontal and all are counted apart, by eye distance.
+// frontal face with a head box but no eyes, a turned face with nothing, a
+// turned face found exactly, and a frontal face whose head box and eyes are
+// elsewhere in the picture (another face); near-frontal and all are counted
+// apart, by eye distance.
 TEST(HeadEvaluation, CountsFacesByPoseAndEyeDistance) {
   const AnnotatedFace frontal = annotated(40), turned = annotated(48);
   ASSERT_TRUE(frontal.frontal());
@@ -72,12 +74,17 @@ TEST(HeadEvaluation, CountsFacesByPoseAndEyeDistance) {
   ScriptedLocator locator({{true, located(true, {103, 100}, {130, 94})},
                            {false, located(true)},
                            {false, located(false)},
-                           {true, located(true, {100, 100}, {130, 100})}});
+                           {true, located(true, {100, 100}, {130, 100})},
+                           {true, located(true, {160, 100}, {190, 100})}});
   HeadFigures figures;
   MeasureFace(locator, scene_of(frontal), 30, figures);
   MeasureFace(locator, scene_of(frontal), 30, figures);
   MeasureFace(locator, scene_of(turned), 30, figures);
   MeasureFace(locator, scene_of(turned), 50, figures);
+  EyeScene far_off = scene_of(frontal);
+  far_off.right_eye += cv::Point2d(300, 200);
+  far_off.left_eye += cv::Point2d(300, 200);
+  MeasureFace(locator, far_off, 50, figures);
 
   const EyeFigures& f30 = figures.frontal.at(30);
   EXPECT_EQ(f30.faces, 2u);
@@ -89,8 +96,15 @@ TEST(HeadEvaluation, CountsFacesByPoseAndEyeDistance) {
   EXPECT_EQ(a30.faces, 3u);
   EXPECT_EQ(a30.heads, 2u);
   EXPECT_EQ(a30.found, 1u);
-  EXPECT_EQ(figures.frontal.count(50), 0u) << "a turned face is not near-frontal";
+  EXPECT_EQ(figures.frontal_elsewhere.at(30) + figures.all_elsewhere.at(30), 0u);
+
+  const EyeFigures& f50 = figures.frontal.at(50);
+  EXPECT_EQ(f50.faces, 1u) << "a turned face is not near-frontal";
+  EXPECT_EQ(f50.heads + f50.found, 0u) << "a box off the face is neither a head box nor found";
+  EXPECT_EQ(figures.frontal_elsewhere.at(50), 1u);
+  EXPECT_EQ(figures.all.at(50).faces, 2u);
   EXPECT_EQ(figures.all.at(50).found, 1u);
+  EXPECT_EQ(figures.all_elsewhere.at(50), 1u);
   EXPECT_EQ(figures.own_size.pictures + figures.scene_size.pictures, 0u);
 }
 

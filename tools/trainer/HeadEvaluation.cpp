@@ -1,10 +1,30 @@
 #include "tools/trainer/HeadEvaluation.h"
 
+#include <algorithm>
+
+bool HeadBoxHoldsEyes(const LocatedEyes& located, const EyeScene& scene) {
+  if (!located.head) return false;
+  const cv::Point2d low(std::min(located.head_bottom_left.x, located.head_top_right.x),
+                        std::min(located.head_bottom_left.y, located.head_top_right.y));
+  const cv::Point2d high(std::max(located.head_bottom_left.x, located.head_top_right.x),
+                         std::max(located.head_bottom_left.y, located.head_top_right.y));
+  const auto inside = [&](const cv::Point2d& p) { return p.x >= low.x && p.x <= high.x && p.y >= low.y && p.y <= high.y; };
+  return inside(scene.right_eye) && inside(scene.left_eye);
+}
+
 void MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures) {
   LocatedEyes located;
-  const bool found = locator.locate(scene.bgr, located);
+  bool found = locator.locate(scene.bgr, located);
+  const bool elsewhere = found && !HeadBoxHoldsEyes(located, scene);
+  if (elsewhere) {
+    located.head = false;
+    found = false;
+  }
   figures.all[eye_distance].add(scene, found, located);
-  if (scene.face->frontal()) figures.frontal[eye_distance].add(scene, found, located);
+  figures.all_elsewhere[eye_distance] += elsewhere ? 1 : 0;
+  if (!scene.face->frontal()) return;
+  figures.frontal[eye_distance].add(scene, found, located);
+  figures.frontal_elsewhere[eye_distance] += elsewhere ? 1 : 0;
 }
 
 void MeasureFacefree(EyeLocator& locator, const cv::Mat& bgr, FalseHeadFigures& figures) {

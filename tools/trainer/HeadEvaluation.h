@@ -3,9 +3,13 @@
 // placed in pictures at a few fixed eye distances (EyeScene, Validation.h),
 // and face-free photographs searched whole.
 //
-// A face counts as found when the locator returns a head box and both eyes;
-// its error is the worse eye's distance from the truth in eye distances
-// (EyeFigures). A face-free photograph counts a false head when a head box
+// A face counts as found when a head box and both eyes are returned and the
+// box holds both of its true eyes; a box on the background or on another
+// person in the photograph is counted apart (elsewhere), as neither a head
+// box nor found. The error of a found face is the worse eye's distance from
+// the truth in eye distances (EyeFigures). The exports hand out no box when
+// the eyes are not placed, so a head box without eyes counts as a head box
+// wherever it is. A face-free photograph counts a false head when a head box
 // is returned at all, whether or not eyes were then placed in it; those
 // that also got eyes are counted apart. The exports report only the first
 // head box, so a photograph holds at most one false head here.
@@ -30,10 +34,14 @@ struct FalseHeadFigures {
 };
 
 struct HeadFigures {
-  std::map<int, EyeFigures> frontal, all;  // by eye distance in pixels
+  std::map<int, EyeFigures> frontal, all;               // by eye distance in pixels
+  std::map<int, std::size_t> frontal_elsewhere, all_elsewhere;  // head boxes off the face, likewise
   FalseHeadFigures own_size;               // face-free photographs at their own size
   FalseHeadFigures scene_size;             // the same, resized to the face pictures' size
 };
+
+// Whether the head box holds both of the scene's true eyes.
+bool HeadBoxHoldsEyes(const LocatedEyes& located, const EyeScene& scene);
 
 // Searches the scene of a face placed with its eyes `eye_distance` pixels apart.
 void MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures);

@@ -7,6 +7,7 @@
 #include "tools/netgen/net_topology.h"
 #include "tools/netgen/net_weights.h"
 #include "tools/trainer/Harvest.h"
+#include "tools/trainer/SpreadEvenly.h"
 #include "tools/trainer/TrainRandom.h"
 #include "tools/trainer/TrainingWindows.h"
 #include "tools/trainer/Validation.h"
@@ -37,15 +38,6 @@ enum Stream : std::uint64_t {
 // crops taken from each calibration picture.
 constexpr double kCanonicalWindowShare = 0.6;
 constexpr int kCalibrationCropsPerPicture = 30;
-
-// Every n-th of `items` so that at most `limit` remain (all when limit is 0).
-template <class T>
-std::vector<T> spread(const std::vector<T>& items, std::size_t limit) {
-  if (limit == 0 || items.size() <= limit) return items;
-  std::vector<T> kept;
-  for (std::size_t i = 0; i < limit; ++i) kept.push_back(items[i * items.size() / limit]);
-  return kept;
-}
 
 std::uint64_t key_index(const std::string& key) {
   const std::vector<std::string>& keys = NetworkKeys();
@@ -126,9 +118,9 @@ bool TrainingRun::load(const std::string& data_dir, const std::vector<std::strin
     if (!near_frontal(f) || f.part == SplitPart::kCalibration) continue;
     (f.part == SplitPart::kValidation ? check : train).push_back(&f);
   }
-  m_calibration_faces = spread(m_calibration_faces, m_plan.face_limit / 5);
-  train = spread(train, m_plan.face_limit);
-  check = spread(check, m_plan.face_limit / 5);
+  m_calibration_faces = SpreadEvenly(m_calibration_faces, m_plan.face_limit / 5);
+  train = SpreadEvenly(train, m_plan.face_limit);
+  check = SpreadEvenly(check, m_plan.face_limit / 5);
   std::size_t unread_train = 0, unread_check = 0;
   m_train_faces = ReadTrainingFaces(data_dir, train, kMaxEyeDistance, m_pool, unread_train);
   m_check_faces = ReadTrainingFaces(data_dir, check, kMaxEyeDistance, m_pool, unread_check);
@@ -160,7 +152,7 @@ std::vector<const FacefreePicture*> TrainingRun::pictures(SplitPart part) const 
   for (const FacefreePicture& p : m_facefree) {
     if (p.part == part) chosen.push_back(&p);
   }
-  return spread(chosen, m_plan.picture_limit);
+  return SpreadEvenly(chosen, m_plan.picture_limit);
 }
 
 void TrainingRun::start_face_network(const std::string& key, WindowSet& train, WindowSet& check,

@@ -16,6 +16,7 @@
 #include "tools/trainer/HeadEvaluation.h"
 #include "tools/trainer/LibraryCopy.h"
 #include "tools/trainer/Progress.h"
+#include "tools/trainer/SpreadEvenly.h"
 #include "tools/trainer/TrainingPictures.h"
 #include "tools/trainer/Validation.h"
 
@@ -58,16 +59,17 @@ constexpr float kDefaultMinProp = 0.2f, kDefaultMaxProp = 0.99f, kDefaultStart =
 struct Options {
   std::string data, library;
   std::vector<std::string> models;
-  SplitPart part = SplitPart::kValidation;
+  bool calibration = false;  // measure on the calibration part instead of the validation part
   std::uint64_t seed = 1;
   std::size_t limit = 0;
   float minprop = kDefaultMinProp;
   bool csv = false;
 };
 
-bool whole_number(const char* text, unsigned long long& n) {
+template <typename Number>
+bool whole_number(const char* text, Number& n) {
   char* end = nullptr;
-  n = std::strtoull(text, &end, 10);
+  n = static_cast<Number>(std::strtoull(text, &end, 10));
   return end != text && *end == '\0' && text[0] != '-';
 }
 
@@ -77,42 +79,51 @@ bool proportion(const char* text, float& p) {
   return end != text && *end == '\0' && p > 0 && p < 1;
 }
 
+int refuse(const char* problem, const std::string& arg) {
+  std::fprintf(stderr, "eval_heads: %s %s\n", arg.c_str(), problem);
+  return 1;
+}
+
+int unknown(const std::string& arg) {
+  std::fprintf(stderr, "eval_heads: unknown argument \"%s\"\n\n%s", arg.c_str(), kUsage);
+  return 1;
+}
+
+// An option followed by its value; 0 when taken.
+int parse_valued(const std::string& arg, const char* value, Options& o) {
+  if (arg == "--data") {
+    o.data = value;
+  } else if (arg == "--library") {
+    o.library = value;
+  } else if (arg == "--models") {
+    o.models.push_back(value);
+  } else if (arg == "--minprop") {
+    if (!proportion(value, o.minprop)) return refuse("takes a proportion between 0 and 1", arg);
+  } else if (arg == "--seed" || arg == "--limit") {
+    const bool ok = arg == "--seed" ? whole_number(value, o.seed) : whole_number(value, o.limit);
+    if (!ok) return refuse("takes a whole number", arg);
+  } else {
+    return unknown(arg);
+  }
+  return 0;
+}
+
+// 0 to go on, 2 after --help, 1 on a bad command line.
 int parse(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    const bool value = i + 1 < argc;
-    unsigned long long n = 0;
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return 2;
-    } else if (value && arg == "--data") {
-      o.data = argv[++i];
-    } else if (value && arg == "--library") {
-      o.library = argv[++i];
-    } else if (value && arg == "--models") {
-      o.models.push_back(argv[++i]);
-    } else if (arg == "--calibration") {
-      o.part = SplitPart::kCalibration;
+    }
+    if (arg == "--calibration") {
+      o.calibration = true;
     } else if (arg == "--csv") {
       o.csv = true;
-    } else if (value && arg == "--minprop") {
-      if (!proportion(argv[++i], o.minprop)) {
-        std::fprintf(stderr, "eval_heads: --minprop takes a proportion between 0 and 1\n");
-        return 1;
-      }
-    } else if (value && (arg == "--seed" || arg == "--limit")) {
-      if (!whole_number(argv[++i], n)) {
-        std::fprintf(stderr, "eval_heads: %s takes a whole number\n", arg.c_str());
-        return 1;
-      }
-      if (arg == "--seed") {
-        o.seed = n;
-      } else {
-        o.limit = static_cast<std::size_t>(n);
-      }
-    } else {
-      std::fprintf(stderr, "eval_heads: unknown argument \"%s\"\n\n%s", arg.c_str(), kUsage);
-      return 1;
+    } else if (i + 1 >= argc) {
+      return unknown(arg);
+    } else if (const int refused = parse_valued(arg, argv[++i], o)) {
+      return refused;
     }
   }
   if (o.data.empty() || o.library.empty() || o.models.empty()) {
@@ -121,6 +132,8 @@ int parse(int argc, char** argv, Options& o) {
   }
   return 0;
 }
+
+SplitPart part_of(const Options& o) { return o.calibration ? SplitPart::kCalibration : SplitPart::kValidation; }
 
 // One model folder under measurement, with its own copy of the library.
 struct Model {
@@ -155,21 +168,13 @@ bool open_models(const Options& o, std::vector<Model>& models, std::string& erro
   return true;
 }
 
-template <typename T>
-std::vector<T> spread(const std::vector<T>& items, std::size_t limit) {
-  if (limit == 0 || items.size() <= limit) return items;
-  std::vector<T> kept;
-  for (std::size_t i = 0; i < limit; ++i) kept.push_back(items[i * items.size() / limit]);
-  return kept;
-}
-
 std::vector<cv::Mat> read_facefree(const Options& o) {
   std::vector<std::string> paths;
   for (const FacefreePicture& p : ListFacefreePictures({o.data + "/nonfaces"})) {
-    if (p.part == o.part) paths.push_back(p.path);
+    if (p.part == part_of(o)) paths.push_back(p.path);
   }
   std::vector<cv::Mat> pictures;
-  for (const std::string& path : spread(paths, o.limit)) {
+  for (const std::string& path : SpreadEvenly(paths, o.limit)) {
     cv::Mat bgr = cv::imread(path, cv::IMREAD_COLOR);
     if (!bgr.empty()) pictures.push_back(bgr);
   }
@@ -232,6 +237,12 @@ void print_models_row(const std::string& label, const std::vector<Model>& models
   print_row(label, cells);
 }
 
+std::size_t elsewhere(const HeadFigures& f, bool frontal, int eye_distance) {
+  const auto& by_distance = frontal ? f.frontal_elsewhere : f.all_elsewhere;
+  const auto it = by_distance.find(eye_distance);
+  return it == by_distance.end() ? 0 : it->second;
+}
+
 void print_faces(const char* title, bool frontal, const std::vector<Model>& models) {
   for (int d : kEyeDistances) {
     const auto figures = [&](const HeadFigures& f) -> const EyeFigures& {
@@ -246,6 +257,8 @@ void print_faces(const char* title, bool frontal, const std::vector<Model>& mode
                      [&](const HeadFigures& f) { return percent(figures(f).found, figures(f).faces); });
     print_models_row("    head box", models,
                      [&](const HeadFigures& f) { return percent(figures(f).heads, figures(f).faces); });
+    print_models_row("    found elsewhere (eyes off the box)", models,
+                     [&](const HeadFigures& f) { return percent(elsewhere(f, frontal, d), figures(f).faces); });
     print_models_row("    worse eye median / p90", models, [&](const HeadFigures& f) {
       const std::vector<double>& errors = figures(f).errors;
       return errors.empty() ? std::string("-") : decimal(Quantile(errors, 0.5)) + " / " + decimal(Quantile(errors, 0.9));
@@ -298,7 +311,7 @@ void print_done_when(const std::vector<Model>& models) {
 void print_table(const Options& o, std::size_t faces, std::size_t frontal, const std::vector<Model>& models) {
   std::printf("Head search through PV_ProcessImage without fine detail, %zu %s faces (%zu near-frontal) in %d x %d "
               "pictures searched from minprop %.3g:\n",
-              faces, o.part == SplitPart::kCalibration ? "calibration" : "held-back", frontal, kSceneWidth,
+              faces, o.calibration ? "calibration" : "held-back", frontal, kSceneWidth,
               kSceneHeight, o.minprop);
   std::vector<std::string> labels;
   for (const Model& model : models) labels.push_back(model.label);
@@ -313,41 +326,46 @@ void print_table(const Options& o, std::size_t faces, std::size_t frontal, const
 }
 
 void print_csv(const std::vector<Model>& models) {
-  std::printf("model,set,eye_distance,count,head,head_and_eyes,worse_eye_p50,worse_eye_p90\n");
+  std::printf("model,set,eye_distance,count,head,head_and_eyes,elsewhere,worse_eye_p50,worse_eye_p90\n");
   for (const Model& model : models) {
-    for (const auto& [set, by_distance] : {std::make_pair("frontal", &model.figures.frontal),
-                                           std::make_pair("all", &model.figures.all)}) {
-      for (const auto& [d, f] : *by_distance) {
-        std::printf("%s,%s,%d,%zu,%zu,%zu,%.4f,%.4f\n", model.label.c_str(), set, d, f.faces, f.heads, f.found,
-                    Quantile(f.errors, 0.5), Quantile(f.errors, 0.9));
+    for (const bool frontal : {true, false}) {
+      for (const auto& [d, f] : frontal ? model.figures.frontal : model.figures.all) {
+        std::printf("%s,%s,%d,%zu,%zu,%zu,%zu,", model.label.c_str(), frontal ? "frontal" : "all", d, f.faces,
+                    f.heads, f.found, elsewhere(model.figures, frontal, d));
+        if (!f.errors.empty()) std::printf("%.4f,%.4f", Quantile(f.errors, 0.5), Quantile(f.errors, 0.9));
+        std::printf("\n");
       }
     }
     for (const auto& [set, f] : {std::make_pair("facefree_own_size", &model.figures.own_size),
                                  std::make_pair("facefree_640x480", &model.figures.scene_size)}) {
-      std::printf("%s,%s,,%zu,%zu,%zu,,\n", model.label.c_str(), set, f->pictures, f->heads, f->eyes);
+      std::printf("%s,%s,,%zu,%zu,%zu,,,\n", model.label.c_str(), set, f->pictures, f->heads, f->eyes);
     }
   }
+}
+
+// The annotated faces of the measured part, spread over --limit.
+std::vector<const AnnotatedFace*> measured_faces(const Options& o, const std::vector<AnnotatedFace>& annotations) {
+  std::vector<const AnnotatedFace*> faces;
+  for (const AnnotatedFace& f : annotations) {
+    if (f.part == part_of(o)) faces.push_back(&f);
+  }
+  return SpreadEvenly(faces, o.limit);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o;
-  const int parsed = parse(argc, argv, o);
-  if (parsed != 0) return parsed == 2 ? 0 : 1;
-
+  Options options;
+  if (const int parsed = parse(argc, argv, options)) return parsed == 2 ? 0 : 1;
+  const Options& o = options;
   std::vector<AnnotatedFace> annotations;
-  std::string error;
   std::vector<Model> models;
+  std::string error;
   if (!LoadAnnotatedFaces(o.data, annotations, error) || !open_models(o, models, error)) {
     std::fprintf(stderr, "eval_heads: %s\n", error.c_str());
     return 1;
   }
-  std::vector<const AnnotatedFace*> held_back;
-  for (const AnnotatedFace& f : annotations) {
-    if (f.part == o.part) held_back.push_back(&f);
-  }
-  held_back = spread(held_back, o.limit);
+  const std::vector<const AnnotatedFace*> held_back = measured_faces(o, annotations);
   const std::vector<cv::Mat> facefree = read_facefree(o);
   if (facefree.empty()) {
     std::fprintf(stderr, "eval_heads: no held-back face-free pictures in %s/nonfaces\n", o.data.c_str());

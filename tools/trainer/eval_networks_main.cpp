@@ -17,6 +17,7 @@
 #include "tools/trainer/EyeLocator.h"
 #include "tools/trainer/FaceData.h"
 #include "tools/trainer/Progress.h"
+#include "tools/trainer/SpreadEvenly.h"
 #include "tools/trainer/TrainedFinder.h"
 #include "tools/trainer/TrainingPictures.h"
 #include "tools/trainer/Validation.h"
@@ -185,11 +186,7 @@ int main(int argc, char** argv) {
   for (const AnnotatedFace& f : annotations) {
     if (f.part == o.part) held_back.push_back(&f);
   }
-  if (o.limit > 0 && held_back.size() > o.limit) {
-    std::vector<const AnnotatedFace*> spread;
-    for (std::size_t i = 0; i < o.limit; ++i) spread.push_back(held_back[i * held_back.size() / o.limit]);
-    held_back = spread;
-  }
+  held_back = SpreadEvenly(held_back, o.limit);
 
   std::vector<std::string> folders = {o.data + "/nonfaces"};
   folders.insert(folders.end(), o.facefree.begin(), o.facefree.end());
