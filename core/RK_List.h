@@ -5,6 +5,12 @@
 // pre-built element. An element's address stays fixed until the list is
 // cleared or destroyed, so other objects (and the host, through the exported
 // annotation points) may keep pointers to elements.
+//
+// Assignment copies into the elements this list already has when there are
+// enough of them, so a list that is refilled from call to call allocates
+// nothing once it has grown; the elements past the count keep whatever they
+// held (append_slot hands them out as they are). A copy that needs more
+// elements clears the list and fits the copy in one block.
 // Thread safety: none.
 
 #include <cstdint>
@@ -22,13 +28,22 @@ class RK_List {
   RK_List(const RK_List& other) : m_step(other.m_step) { *this = other; }
   virtual ~RK_List() { release(); }
 
-  // Clears this list, sets its step to the other's count (so every copy fits
-  // one block; the other's step when it is empty) and copies each element.
+  // The step becomes the other's count (so a copy that must allocate fits
+  // one block; the other's step when it is empty). When this list holds
+  // enough elements the other's are assigned into them in place and nothing
+  // is allocated or freed; otherwise the list is cleared and rebuilt.
   RK_List& operator=(const RK_List& other) {
     if (&other == this) return *this;
-    clear();
-    m_step = other.m_count != 0 ? other.m_count : other.m_step;
-    for (std::int32_t i = 0; i < other.m_count; ++i) append(other[i]);
+    const std::int32_t step = other.m_count != 0 ? other.m_count : other.m_step;
+    if (nblocks() == 0 || other.m_count > capacity()) {
+      clear();
+      m_step = step;
+      for (std::int32_t i = 0; i < other.m_count; ++i) append(other[i]);
+      return *this;
+    }
+    for (std::int32_t i = 0; i < other.m_count; ++i) (*this)[i] = other[i];
+    m_count = other.m_count;
+    m_step = step;
     return *this;
   }
 
@@ -81,6 +96,7 @@ class RK_List {
     if (m_count <= capacity()) return;
     T* block = new T[static_cast<std::size_t>(m_step)];
     m_blocks.push_back(block);
+    m_items.reserve(m_items.size() + static_cast<std::size_t>(m_step));
     for (std::int32_t i = 0; i < m_step; ++i) m_items.push_back(block + i);
   }
   void release() {

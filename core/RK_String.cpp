@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -30,14 +31,26 @@ RK_String::RK_String(const RK_Vector3D& v, int digits) : RK_String("(") {
 
 RK_String::~RK_String() { delete[] m_data; }
 
+// Text a then text b. Written in place when both fit the buffer and b does
+// not come from it; a may be the buffer's own start (an append).
 void RK_String::replace(const char* a, std::size_t na, const char* b, std::size_t nb) {
-  char* fresh = new char[na + nb + 1];
-  std::memcpy(fresh, a, na);
-  std::memcpy(fresh + na, b, nb);
-  fresh[na + nb] = '\0';
-  delete[] m_data;
-  m_data = fresh;
-  m_len = static_cast<std::int32_t>(na + nb + 1);
+  const std::size_t bytes = na + nb + 1;
+  const bool in_place = bytes <= m_size && (a == m_data || !inside(a)) && !inside(b);
+  char* target = in_place ? m_data : new char[bytes];
+  if (a != target) std::memcpy(target, a, na);
+  std::memcpy(target + na, b, nb);
+  target[na + nb] = '\0';
+  if (!in_place) {
+    delete[] m_data;
+    m_data = target;
+    m_size = bytes;
+  }
+  m_len = static_cast<std::int32_t>(bytes);
+}
+
+bool RK_String::inside(const char* p) const {
+  const std::less<const char*> before;
+  return m_data && !before(p, m_data) && before(p, m_data + m_size);
 }
 
 RK_String& RK_String::operator=(const char* text) {
@@ -56,8 +69,7 @@ RK_String& RK_String::operator+=(const char* text) {
 }
 
 RK_String& RK_String::operator+=(const RK_String& other) {
-  const RK_String copy(other);  // other may be this string
-  replace(text(), length(), copy.text(), copy.length());
+  replace(text(), length(), other.text(), other.length());  // other may be this string
   return *this;
 }
 

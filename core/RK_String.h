@@ -1,7 +1,9 @@
 #pragma once
-// RK_String: an exact-size byte string. It owns a heap buffer of exactly
-// `len` bytes (text plus terminating NUL); every change allocates a buffer of
-// the new exact size. No encoding is interpreted.
+// RK_String: a byte string of `len` bytes (text plus terminating NUL) in a
+// heap buffer it owns. A change whose text fits the buffer is written into
+// it; a longer one allocates a buffer of the new exact size. Labels copied
+// from call to call therefore allocate nothing once they exist. No encoding
+// is interpreted.
 //
 // Equality follows the library's label rule: a compared text ends at its
 // first NUL or newline, so "RIGHT EYE\n" equals a string holding "RIGHT EYE".
@@ -52,7 +54,9 @@ class RK_String {
 
  private:
   void replace(const char* a, std::size_t na, const char* b, std::size_t nb);
+  bool inside(const char* p) const;
 
   std::int32_t m_len = 1;
   char* m_data = nullptr;
+  std::size_t m_size = 0;  // bytes of the buffer, at least m_len
 };

@@ -120,6 +120,39 @@ TEST(List, AssignmentFitsTheCopyInOneBlock) {
   EXPECT_EQ(b.step(), 7);
 }
 
+// A list refilled from a list no longer than its elements copies into them:
+// the elements stay where they are and their texts are the new ones, also
+// where a text grows, shrinks or is appended to itself afterwards.
+TEST(List, AssignmentIntoEnoughElementsKeepsThemInPlace) {
+  RK_List<RK_String> longer(2), shorter(5);
+  for (const char* text : {"RIGHT EYEBROW", "LEFT EYE", "NOSE"}) longer.append(text);
+  for (const char* text : {"FACE", "OUTER MOUTH"}) shorter.append(text);
+  RK_List<RK_String> list;
+  list = longer;
+  const RK_String* first = &list[0];
+  list = shorter;
+  EXPECT_EQ(&list[0], first);
+  EXPECT_EQ(list.count(), 2);
+  EXPECT_EQ(list.step(), 2);
+  EXPECT_EQ(list.nblocks(), 1);
+  EXPECT_STREQ(list[0].text(), "FACE");
+  EXPECT_STREQ(list[1].text(), "OUTER MOUTH");
+  list[0] += list[0];
+  EXPECT_STREQ(list[0].text(), "FACEFACE");
+  list[1] = "OUTER";
+  list[1] += list[1];
+  EXPECT_STREQ(list[1].text(), "OUTEROUTER");
+  list = longer;
+  EXPECT_EQ(&list[0], first);
+  EXPECT_STREQ(list[0].text(), "RIGHT EYEBROW");
+  EXPECT_STREQ(list[2].text(), "NOSE");
+  longer.append("MOUTH");
+  list = longer;  // four elements do not fit the three: rebuilt in one block
+  EXPECT_EQ(list.nblocks(), 1);
+  EXPECT_EQ(list.capacity(), 4);
+  EXPECT_STREQ(list[3].text(), "MOUTH");
+}
+
 template <class T>
 std::vector<unsigned char> Bytes(const T& object) {
   RK_OutStream out;
