@@ -11,12 +11,12 @@ bool RK_LUD::Decompose(const RK_Matrix& a) {
   m_lu = a;
   m_index.resize(0, n - 1);
   m_sign = 1;
-  RK_Vector scale(n);
-  if (!ComputeRowScales(scale)) {
+  m_scale.resize(n);
+  if (!ComputeRowScales(m_scale)) {
     std::perror(kZeroRowMessage);
     return false;
   }
-  for (std::int32_t j = 0; j < n; ++j) EliminateColumn(j, scale);
+  for (std::int32_t j = 0; j < n; ++j) EliminateColumn(j, m_scale);
   if (std::fabs(static_cast<double>(Determinant())) < kMinDeterminant) {
     std::perror(kSmallDeterminantMessage);
     return false;

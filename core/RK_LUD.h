@@ -2,7 +2,8 @@
 // RK_LUD: LU decomposition of a square float matrix by Crout's method with
 // implicit scaling and partial pivoting, and the solution of A·x = b with
 // its factors. It owns its factor matrix and row-exchange table and keeps
-// them until the next Decompose.
+// them, and its row-scale scratch, until the next Decompose; factoring
+// matrices of one size again allocates nothing.
 //
 // After a successful Decompose the strict lower triangle of factors() holds
 // L (unit diagonal not stored) and the upper triangle with the diagonal
@@ -57,6 +58,7 @@ class RK_LUD {
 
   RK_Matrix m_lu;
   RK_Array<int> m_index;
+  RK_Vector m_scale;
   std::int32_t m_sign = 1;
   bool m_usable = false;
 };

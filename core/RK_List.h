@@ -66,6 +66,11 @@ class RK_List {
   std::int32_t nblocks() const { return static_cast<std::int32_t>(m_blocks.size()); }
   std::int32_t capacity() const { return static_cast<std::int32_t>(m_items.size()); }
 
+  // Sets the count to 0 and keeps every element: the appends that follow
+  // assign into them again, so refilling a list allocates nothing until it
+  // outgrows what it held.
+  void rewind() { m_count = 0; }
+
   // Destroys every block; the step is kept (4 if it was 0).
   void clear() {
     release();

@@ -64,8 +64,15 @@ RK_Matrix RK_Matrix::rotation(const RK_Vector3D& angles_degrees) {
 }
 
 RK_Matrix RK_Matrix::operator*(const RK_Matrix& other) const {
-  if (cols() != other.rows()) return RK_Matrix();
-  RK_Matrix product(rows(), other.cols());
+  RK_Matrix product;
+  multiply(other, product);
+  return product;
+}
+
+bool RK_Matrix::multiply(const RK_Matrix& other, RK_Matrix& product) const {
+  if (cols() != other.rows() || &product == this || &product == &other) return false;
+  product.resize(rows(), other.cols());
+  product.fill(0.0f);
   const std::int32_t inner = cols();
   const std::int32_t out_cols = other.cols();
   // Row r of the product gathers other's rows weighted by row r of this
@@ -79,7 +86,7 @@ RK_Matrix RK_Matrix::operator*(const RK_Matrix& other) const {
       for (std::int32_t c = 0; c < out_cols; ++c) out[c] += weight * b[c];
     }
   }
-  return product;
+  return true;
 }
 
 RK_Vector2D RK_Matrix::operator*(const RK_Vector2D& p) const {

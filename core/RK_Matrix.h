@@ -42,6 +42,10 @@ class RK_Matrix : public RK_Array2D<float> {
   // Row-by-column product: this matrix's rows by other's columns. An empty
   // matrix when the inner sizes (this cols, other rows) differ.
   RK_Matrix operator*(const RK_Matrix& other) const;
+  // The same product into `product`, resized to rows() by other.cols() (no
+  // allocation when it already has that many elements). False, product
+  // untouched, when the inner sizes differ or product is either factor.
+  bool multiply(const RK_Matrix& other, RK_Matrix& product) const;
   // A 2 by 2 matrix times a 2-vector; a 3 by 3 matrix times a 3-vector.
   RK_Vector2D operator*(const RK_Vector2D& p) const;
   RK_Vector3D operator*(const RK_Vector3D& p) const;

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "core/RK_LUD.h"
-#include "core/RK_Vector.h"
 
 namespace {
 
@@ -22,54 +20,59 @@ float RK_WarpTransform::Kernel(float squared_distance) {
 
 bool RK_WarpTransform::Solve(const RK_List<RK_Vector2D>& control, const RK_List<RK_Vector2D>& values) {
   m_constant = m_x_column = m_y_column = RK_Vector2D();
-  m_weights = RK_Matrix();
-  if (control.count() != values.count() || control.count() < 3) return false;
-  RK_Matrix inverse;
-  if (!Invert(SystemMatrix(control), inverse)) return false;
-  const RK_Matrix solution = inverse * ValueMatrix(values);
-  if (!AllFinite(solution)) return false;
-  TakeSolution(solution);
+  if (control.count() != values.count() || control.count() < 3 || !SolveSystem(control, values)) {
+    m_weights.resize(0, 0);
+    return false;
+  }
+  TakeSolution();
   return true;
+}
+
+bool RK_WarpTransform::SolveSystem(const RK_List<RK_Vector2D>& control, const RK_List<RK_Vector2D>& values) {
+  BuildSystem(control);
+  if (!Invert()) return false;
+  BuildValues(values);
+  return m_inverse.multiply(m_values, m_solution) && AllFinite(m_solution);
 }
 
 // Kernel block of the pairwise distances bordered by the affine rows and
-// columns (1, x, y); the lower right 3 by 3 block stays zero.
-RK_Matrix RK_WarpTransform::SystemMatrix(const RK_List<RK_Vector2D>& control) {
+// columns (1, x, y); the diagonal and the lower right 3 by 3 block are zero.
+void RK_WarpTransform::BuildSystem(const RK_List<RK_Vector2D>& control) {
   const std::int32_t n = control.count();
-  RK_Matrix system(n + 3, n + 3);
+  m_system.resize(n + 3, n + 3);
+  m_system.fill(0.0f);
   for (std::int32_t i = 0; i < n; ++i) {
     for (std::int32_t j = i + 1; j < n; ++j)
-      system[i][j] = system[j][i] = Kernel(SquaredDistance(control[i], control[j]));
-    system[i][n] = system[n][i] = 1.0f;
-    system[i][n + 1] = system[n + 1][i] = control[i].x;
-    system[i][n + 2] = system[n + 2][i] = control[i].y;
+      m_system[i][j] = m_system[j][i] = Kernel(SquaredDistance(control[i], control[j]));
+    m_system[i][n] = m_system[n][i] = 1.0f;
+    m_system[i][n + 1] = m_system[n + 1][i] = control[i].x;
+    m_system[i][n + 2] = m_system[n + 2][i] = control[i].y;
   }
-  return system;
 }
 
-bool RK_WarpTransform::Invert(const RK_Matrix& system, RK_Matrix& inverse) {
-  RK_LUD lud;
-  if (!lud.Decompose(system)) return false;
-  if (std::fabs(static_cast<double>(lud.Determinant())) < kMinDeterminant) return false;
-  const std::int32_t size = system.rows();
-  inverse.resize(size, size);
-  RK_Vector column(size);
+bool RK_WarpTransform::Invert() {
+  if (!m_lud.Decompose(m_system)) return false;
+  if (std::fabs(static_cast<double>(m_lud.Determinant())) < kMinDeterminant) return false;
+  const std::int32_t size = m_system.rows();
+  m_inverse.resize(size, size);
+  m_column.resize(size);
   for (std::int32_t c = 0; c < size; ++c) {
-    column.fill(0.0f);
-    column[c] = 1.0f;
-    if (!lud.Solve(column, column)) return false;
-    for (std::int32_t r = 0; r < size; ++r) inverse[r][c] = column[r];
+    m_column.fill(0.0f);
+    m_column[c] = 1.0f;
+    if (!m_lud.Solve(m_column, m_column)) return false;
+    for (std::int32_t r = 0; r < size; ++r) m_inverse[r][c] = m_column[r];
   }
   return true;
 }
 
-RK_Matrix RK_WarpTransform::ValueMatrix(const RK_List<RK_Vector2D>& values) {
-  RK_Matrix y(values.count() + 3, 2);
+// The target values bordered by three zero rows.
+void RK_WarpTransform::BuildValues(const RK_List<RK_Vector2D>& values) {
+  m_values.resize(values.count() + 3, 2);
+  m_values.fill(0.0f);
   for (std::int32_t i = 0; i < values.count(); ++i) {
-    y[i][0] = values[i].x;
-    y[i][1] = values[i].y;
+    m_values[i][0] = values[i].x;
+    m_values[i][1] = values[i].y;
   }
-  return y;
 }
 
 bool RK_WarpTransform::AllFinite(const RK_Matrix& m) {
@@ -79,7 +82,8 @@ bool RK_WarpTransform::AllFinite(const RK_Matrix& m) {
   return true;
 }
 
-void RK_WarpTransform::TakeSolution(const RK_Matrix& solution) {
+void RK_WarpTransform::TakeSolution() {
+  const RK_Matrix& solution = m_solution;
   const std::int32_t n = solution.rows() - 3;
   m_constant = {solution[n][0], solution[n][1]};
   m_x_column = {solution[n + 1][0], solution[n + 1][1]};
@@ -101,9 +105,15 @@ RK_Vector2D RK_WarpTransform::Apply(const RK_List<RK_Vector2D>& control, const R
   return out;
 }
 
-RK_Warper2D::RK_Warper2D(const RK_List<RK_Vector2D>& source, const RK_List<RK_Vector2D>& target)
-    : m_source(source), m_target(target) {
+RK_Warper2D::RK_Warper2D(const RK_List<RK_Vector2D>& source, const RK_List<RK_Vector2D>& target) {
+  Solve(source, target);
+}
+
+bool RK_Warper2D::Solve(const RK_List<RK_Vector2D>& source, const RK_List<RK_Vector2D>& target) {
+  m_source = source;
+  m_target = target;
   m_valid = m_backward.Solve(m_target, m_source) && m_forward.Solve(m_source, m_target) ? 1 : 0;
+  return valid();
 }
 
 RK_Vector2D RK_Warper2D::Map(const RK_Vector2D& p) const {

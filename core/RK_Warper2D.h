@@ -4,7 +4,8 @@
 // It owns copies of both lists and two RK_WarpTransform directions: forward
 // (control points = source, values = target) and backward (control points =
 // target, values = source). valid() is true only when both directions were
-// solved; an unsolved warp maps every point to (0, 0).
+// solved; an unsolved warp maps every point to (0, 0). Solve refits a warp
+// in place (a member warp refitted per call reuses all its storage).
 //
 // RK_WarpTransform is one direction: an affine part (constant, x column,
 // y column) plus one kernel weight row per control point, U(t) = t·ln t of
@@ -13,13 +14,18 @@
 // RK_LUD and multiplies the inverse by the values. It refuses lists of
 // different lengths, fewer than 3 points, a system whose determinant is
 // below 1e-10 in magnitude (or that RK_LUD refuses) and a solution that is
-// not finite; the transform then keeps no weights.
+// not finite; the transform then keeps no weights. The system, its
+// factors, its inverse and the value and solution matrices are scratch
+// members kept between solves, so solving again for as many points
+// allocates nothing.
 // Thread safety: none (one engine, one thread).
 
 #include <cstdint>
 
+#include "core/RK_LUD.h"
 #include "core/RK_List.h"
 #include "core/RK_Matrix.h"
+#include "core/RK_Vector.h"
 #include "core/RK_Vector2D.h"
 
 class RK_WarpTransform {
@@ -43,22 +49,35 @@ class RK_WarpTransform {
   const RK_Matrix& weights() const { return m_weights; }
 
  private:
-  static RK_Matrix SystemMatrix(const RK_List<RK_Vector2D>& control);
-  static bool Invert(const RK_Matrix& system, RK_Matrix& inverse);
-  static RK_Matrix ValueMatrix(const RK_List<RK_Vector2D>& values);
+  bool SolveSystem(const RK_List<RK_Vector2D>& control, const RK_List<RK_Vector2D>& values);
+  void BuildSystem(const RK_List<RK_Vector2D>& control);
+  bool Invert();
+  void BuildValues(const RK_List<RK_Vector2D>& values);
   static bool AllFinite(const RK_Matrix& m);
-  void TakeSolution(const RK_Matrix& solution);
+  void TakeSolution();
 
   RK_Vector2D m_constant;
   RK_Vector2D m_x_column;
   RK_Vector2D m_y_column;
   RK_Matrix m_weights;
+  // Scratch of Solve.
+  RK_Matrix m_system;
+  RK_LUD m_lud;
+  RK_Matrix m_inverse;
+  RK_Vector m_column;
+  RK_Matrix m_values;
+  RK_Matrix m_solution;
 };
 
 class RK_Warper2D {
  public:
+  RK_Warper2D() = default;
   RK_Warper2D(const RK_List<RK_Vector2D>& source, const RK_List<RK_Vector2D>& target);
   virtual ~RK_Warper2D() = default;
+
+  // Fits both directions between copies of source and target; the result of
+  // valid().
+  bool Solve(const RK_List<RK_Vector2D>& source, const RK_List<RK_Vector2D>& target);
 
   // p carried from the source frame into the target frame; (0, 0) when the
   // warp is not valid.

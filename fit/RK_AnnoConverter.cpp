@@ -4,10 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "core/RK_Warper2D.h"
 #include "core/rk_round.h"
 #include "core/rotation_angles.h"
-#include "fit/RK_FlatAnnoModel2D.h"
 
 namespace {
 
@@ -92,7 +90,31 @@ bool RK_AnnoConverter::BuildMaps() {
   m_nose = m_reduced.find("NOSE");
   m_outer_mouth = m_reduced.find("OUTER MOUTH");
   m_inner_mouth = m_reduced.find("INNER MOUTH");
-  return reduced;
+  return MapReducedPoints() && reduced;
+}
+
+// The reduction applied to a copy of the output template whose points hold
+// their own annotation and point indices tells, for every reduced point,
+// which output point it is. False for indices a float does not hold exactly.
+bool RK_AnnoConverter::MapReducedPoints() {
+  constexpr std::int32_t kExactLimit = 1 << 24;
+  RK_AnnoModel2D indices = output_template;
+  if (indices.count() >= kExactLimit) return false;
+  for (std::int32_t a = 0; a < indices.count(); ++a) {
+    if (indices[a].count() >= kExactLimit) return false;
+    for (std::int32_t j = 0; j < indices[a].count(); ++j) {
+      indices[a][j] = RK_Vector2D(static_cast<float>(a), static_cast<float>(j));
+    }
+  }
+  indices.reduce_to_face_x();
+  m_reduced_sources.clear();
+  for (std::int32_t a = 0; a < indices.count(); ++a) {
+    RK_List<rk_coord>& sources = m_reduced_sources.append_slot();
+    for (std::int32_t j = 0; j < indices[a].count(); ++j) {
+      sources.append(rk_coord{static_cast<std::int32_t>(indices[a][j].x), static_cast<std::int32_t>(indices[a][j].y)});
+    }
+  }
+  return true;
 }
 
 // Every labelled annotation must hold the points the copy table names, the
@@ -152,27 +174,26 @@ bool RK_AnnoConverter::Convert(const RK_Vector2D& frame, RK_AnnoModel2D& model) 
   const rk_coord cell = TemplateCell(EstimateAngles(frame, model));
   OrderInnerMouth(model);
   const RK_Vector2D chin = ChinTarget(frame, model);
-  RK_AnnoModel2D out = output_template;
-  out.unflatten(frame, templates[cell.y][cell.x], true);
-  PlacePoints(frame, model, out);
-  out[m_face].drag(0, divided(chin, frame));
-  model = out;
-  Regularise(frame, cell.y, out, model);
+  m_out = output_template;
+  m_out.unflatten(frame, templates[cell.y][cell.x], true);
+  PlacePoints(frame, model, m_out);
+  m_out[m_face].drag(0, divided(chin, frame));
+  model = m_out;
+  Regularise(frame, cell.y, m_out, model);
   return true;
 }
 
 // The used points in pixels about their centroid go to the pose estimator;
 // when it cannot estimate, its previous rotation stands.
 RK_Vector3D RK_AnnoConverter::EstimateAngles(const RK_Vector2D& frame, const RK_AnnoModel2D& model) {
-  RK_List<RK_Vector2D> points;
+  RK_List<RK_Vector2D>& points = m_points;
   model.collect(frame, points, true);
   RK_Vector2D centroid(0.0f, 0.0f);
   for (std::int32_t i = 0; i < points.count(); ++i) centroid = centroid + points[i];
   if (points.count() > 0) centroid = centroid * (1.0f / static_cast<float>(points.count()));
-  RK_Array<RK_Vector2D> centred;
-  centred.resize(0, points.count() - 1);
-  for (std::int32_t i = 0; i < points.count(); ++i) centred[i] = points[i] - centroid;
-  pose_estimator.Estimate(centred);
+  m_centred.resize(0, points.count() - 1);
+  for (std::int32_t i = 0; i < points.count(); ++i) m_centred[i] = points[i] - centroid;
+  pose_estimator.Estimate(m_centred);
   RK_Vector3D angles;
   AnglesFromMatrix(pose_estimator.m_rotation, angles, false);
   return angles;
@@ -197,22 +218,23 @@ RK_Vector2D RK_AnnoConverter::ChinTarget(const RK_Vector2D& frame, const RK_Anno
 }
 
 // Copied points come from the fitted set; every other point is the template
-// point carried onto the fitted points by the warp.
-void RK_AnnoConverter::PlacePoints(const RK_Vector2D& frame, const RK_AnnoModel2D& fitted, RK_AnnoModel2D& out) const {
-  RK_AnnoModel2D red = out;
-  red.reduce_to_face_x();
-  RK_List<RK_Vector2D> from, to;
+// point carried onto the fitted points by the warp, which takes the
+// template's reduced points onto the fitted ones.
+void RK_AnnoConverter::PlacePoints(const RK_Vector2D& frame, const RK_AnnoModel2D& fitted, RK_AnnoModel2D& out) {
+  m_from.rewind();
+  m_to.rewind();
   for (std::int32_t a = 0; a < fitted.count(); ++a) {
     for (std::int32_t j = 0; j < fitted[a].count(); ++j) {
-      from.append(times(red[a][j], frame));
-      to.append(times(fitted[a][j], frame));
+      const rk_coord source = m_reduced_sources[a][j];
+      m_from.append(times(out[source.x][source.y], frame));
+      m_to.append(times(fitted[a][j], frame));
     }
   }
-  const RK_Warper2D warp(from, to);
+  m_warp.Solve(m_from, m_to);
   for (std::int32_t a = 0; a < out.count(); ++a) {
     for (std::int32_t j = 0; j < out[a].count(); ++j) {
       const rk_coord source = m_source_map[a][j];
-      out[a][j] = source.x < 0 || source.y < 0 ? divided(warp.Map(times(out[a][j], frame)), frame)
+      out[a][j] = source.x < 0 || source.y < 0 ? divided(m_warp.Map(times(out[a][j], frame)), frame)
                                                : fitted[source.x][source.y];
     }
   }
@@ -223,12 +245,11 @@ void RK_AnnoConverter::PlacePoints(const RK_Vector2D& frame, const RK_AnnoModel2
 void RK_AnnoConverter::Regularise(const RK_Vector2D& frame, std::int32_t row, const RK_AnnoModel2D& out,
                                   RK_AnnoModel2D& model) {
   if (RK_StatModel* stats = shape_model.StatModel()) stats->SetLimit(LimitForRow(row));
-  RK_FlatAnnoModel2D flat;
-  flat.build_with_fixed(frame, model, m_copy_flags);
+  m_flat.build_with_fixed(frame, model, m_copy_flags);
   for (int round = 0; round < 2; ++round) {
-    shape_model.Fit(flat.coords, 0);
-    flat.restore_fixed();
+    shape_model.Fit(m_flat.coords, 0);
+    m_flat.restore_fixed();
   }
-  flat.to_model(frame, model);
+  m_flat.to_model(frame, model);
   for (std::int32_t a = 0; a < model.count() && a < out.count(); ++a) model[a].anchors = out[a].anchors;
 }

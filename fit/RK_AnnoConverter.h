@@ -12,8 +12,11 @@
 // indices the conversion uses.
 //
 // The converter owns all its members; Convert changes only the pose
-// estimator's working state and the shape model's distance limit. Members
-// marked carried are read and kept, never interpreted.
+// estimator's working state, the shape model's distance limit and the
+// scratch members it works in (the output set, the warp's point lists and
+// solution, the flat model), which are kept from call to call so that a
+// conversion allocates next to nothing once a first one has sized them.
+// Members marked carried are read and kept, never interpreted.
 // Thread safety: none (one engine, one thread).
 
 #include <cstdint>
@@ -24,8 +27,10 @@
 #include "core/RK_Vector.h"
 #include "core/RK_Vector2D.h"
 #include "core/RK_Vector3D.h"
+#include "core/RK_Warper2D.h"
 #include "core/rk_coord.h"
 #include "fit/RK_AnnoModel2D.h"
+#include "fit/RK_FlatAnnoModel2D.h"
 #include "fit/RK_POSIT.h"
 #include "fit/RK_ShapeModel2D.h"
 
@@ -98,12 +103,23 @@ class RK_AnnoConverter {
   RK_Vector3D EstimateAngles(const RK_Vector2D& frame, const RK_AnnoModel2D& model);
   void OrderInnerMouth(RK_AnnoModel2D& model) const;
   RK_Vector2D ChinTarget(const RK_Vector2D& frame, const RK_AnnoModel2D& model) const;
-  void PlacePoints(const RK_Vector2D& frame, const RK_AnnoModel2D& fitted, RK_AnnoModel2D& out) const;
+  bool MapReducedPoints();
+  void PlacePoints(const RK_Vector2D& frame, const RK_AnnoModel2D& fitted, RK_AnnoModel2D& out);
   void Regularise(const RK_Vector2D& frame, std::int32_t row, const RK_AnnoModel2D& out, RK_AnnoModel2D& model);
 
   RK_AnnoModel2D m_reduced;
   RK_List<RK_List<bool>> m_copy_flags;
   RK_List<RK_List<rk_coord>> m_source_map;
+  // Point j of reduced annotation a is point y of output annotation x.
+  RK_List<RK_List<rk_coord>> m_reduced_sources;
+  // Scratch of Convert.
+  RK_AnnoModel2D m_out;
+  RK_List<RK_Vector2D> m_points;
+  RK_Array<RK_Vector2D> m_centred;
+  RK_List<RK_Vector2D> m_from;
+  RK_List<RK_Vector2D> m_to;
+  RK_Warper2D m_warp;
+  RK_FlatAnnoModel2D m_flat;
   std::int32_t m_face = -1;
   std::int32_t m_nose = -1;
   std::int32_t m_outer_mouth = -1;

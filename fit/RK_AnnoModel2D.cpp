@@ -113,7 +113,7 @@ void RK_AnnoModel2D::unflatten(const RK_Vector2D& size, const RK_Vector& values,
 }
 
 void RK_AnnoModel2D::collect(const RK_Vector2D& size, RK_List<RK_Vector2D>& out, bool used_only) const {
-  out.clear();
+  out.rewind();
   for_each_point(*this, used_only,
                  [&](const RK_Vector2D& p) { out.append(RK_Vector2D(p.x * size.x, p.y * size.y)); });
 }

@@ -45,7 +45,8 @@ class RK_AnnoModel2D : public RK_ObjectType, public RK_List<RK_Annotation2D> {
   // The reverse: each point of the same annotations, in the same order,
   // becomes (value / size.x, next value / size.y) while `values` lasts.
   void unflatten(const RK_Vector2D& size, const RK_Vector& values, bool used_only);
-  // Clears `out` and appends the same points, multiplied by size.
+  // Empties `out` (keeping its elements for reuse) and appends the same
+  // points, multiplied by size.
   void collect(const RK_Vector2D& size, RK_List<RK_Vector2D>& out, bool used_only) const;
 
   // 1: NOSE of 13 points and OUTER MOUTH of 6 and no MOUTH; 2: NOSE of 3

@@ -87,12 +87,16 @@ void RK_FlatAnnoModel2D::restore_fixed() {
   }
 }
 
+// The model's annotations are rewritten in place: each starts as a fresh
+// annotation (assigned, so the storage it already has is reused).
 void RK_FlatAnnoModel2D::to_model(const RK_Vector2D& size, RK_AnnoModel2D& model) const {
-  model.clear();
+  static const RK_Annotation2D fresh;
+  model.rewind();
   std::int32_t k = 0;
   for (std::int32_t entry = 0; entry < static_cast<std::int32_t>(count()); ++entry) {
     const RK_FlatAnno2D& flat = (*this)[entry];
-    RK_Annotation2D annotation;
+    RK_Annotation2D& annotation = model.append_slot();
+    annotation = fresh;
     annotation.label = flat.label;
     annotation.open = flat.open;
     annotation.used = true;
@@ -100,6 +104,5 @@ void RK_FlatAnnoModel2D::to_model(const RK_Vector2D& size, RK_AnnoModel2D& model
     for (std::int32_t i = 0; i < flat.count && k + 1 < coords.length(); ++i, k += 2) {
       annotation.append(RK_Vector2D(coords[k] / size.x, coords[k + 1] / size.y));
     }
-    model.append(annotation);
   }
 }

@@ -43,9 +43,10 @@ class RK_FlatAnnoModel2D : public RK_Array<RK_FlatAnno2D> {
   void build_with_fixed(const RK_Vector2D& size, const RK_AnnoModel2D& model, const RK_List<RK_List<bool>>& flags);
   // coords[i] = saved[i] wherever fixed[i] is set.
   void restore_fixed();
-  // Clears `model` and appends one used annotation per entry (label, open
-  // flag, reserved_flag true, the entry's points from `coords` divided by
-  // size); the model's code is kept.
+  // Makes `model` one used annotation per entry (label, open flag,
+  // reserved_flag true, the entry's points from `coords` divided by size,
+  // everything else as a fresh annotation), reusing the annotations it
+  // holds; the model's code is kept.
   void to_model(const RK_Vector2D& size, RK_AnnoModel2D& model) const;
 
   RK_Vector coords;

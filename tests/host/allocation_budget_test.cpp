@@ -1,9 +1,9 @@
-// What PV_ProcessImage allocates once a first picture has sized the
-// engine's working images: the grey picture, the colour picture and the
-// canonical face image are engine members reused for pictures of the same
-// size, so later calls ask for nothing as large as the grey picture, and
-// every later call asks for the same number of blocks (nothing piles up
-// from call to call). Without fine detail with the model pack, and with fine
+// What PV_ProcessImage allocates once two pictures have sized the
+// engine's working images and scratch: the grey picture, the colour picture
+// and the canonical face image are engine members reused for pictures of
+// the same size, so later calls ask for nothing as large as the grey
+// picture, and every later call asks for the same number of blocks (nothing
+// piles up from call to call). Without fine detail with the model pack, and with fine
 // detail with the synthetic KTR.data of each head-check outcome. The
 // counting operator new of the benchmarks replaces the global one in this
 // program, and the library's calls reach it.
@@ -51,6 +51,9 @@ TEST(AllocationBudget, LaterPicturesReuseTheWorkingImagesAndAllocateAlike) {
     BenchForgetLargest();
     ASSERT_EQ(Process(lib, photo), c.expected) << lib.last_error();
     EXPECT_GE(BenchLargestAllocation(), grey_bytes) << "the first picture sizes the working images";
+    // The fitted shape holds the reduced layout and the output set in turn,
+    // so its annotations reach their largest sizes during the second picture.
+    ASSERT_EQ(Process(lib, photo), c.expected);
 
     BenchForgetLargest();
     long per_call[3] = {};
