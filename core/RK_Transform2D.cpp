@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "core/RK_LUD.h"
-
 // The sums of the normal equations, accumulated in float.
 struct RK_Transform2D::Sums {
   float n = 0.0f;
@@ -38,9 +36,14 @@ RK_Transform2D::RK_Transform2D(const RK_List<RK_Vector2D>& source, const RK_List
 }
 
 RK_Transform2D::RK_Transform2D(const RK_Vector& source, const RK_Vector& target) : RK_Transform2D() {
+  refit(source, target);
+}
+
+bool RK_Transform2D::refit(const RK_Vector& source, const RK_Vector& target) {
+  Reset();
   if (source.length() != target.length()) {
     m_ok = false;
-    return;
+    return false;
   }
   Sums sums;
   const std::int32_t n = source.length() / 2;
@@ -48,6 +51,20 @@ RK_Transform2D::RK_Transform2D(const RK_Vector& source, const RK_Vector& target)
     sums.add(source[2 * i], source[2 * i + 1], target[2 * i], target[2 * i + 1]);
   }
   Fit(sums);
+  return m_ok;
+}
+
+// Back to the identity a default transform is, keeping the storage.
+void RK_Transform2D::Reset() {
+  rotation.resize(2, 2);
+  rotation.fill(0.0f);
+  rotation[0][0] = rotation[1][1] = 1.0f;
+  params.resize(4);
+  params.fill(0.0f);
+  params[0] = 1.0f;
+  translation = RK_Vector2D();
+  scale = 1.0f;
+  m_ok = true;
 }
 
 RK_Vector2D RK_Transform2D::apply(const RK_Vector2D& p) const { return scale * (rotation * p) + translation; }
@@ -61,17 +78,16 @@ void RK_Transform2D::Fit(const Sums& s) {
       {s.s2, 0.0f, s.sx, s.sy},
       {0.0f, s.s2, -s.sy, s.sx},
   };
-  RK_Matrix m(4, 4);
+  m_system.resize(4, 4);
   for (std::int32_t r = 0; r < 4; ++r) {
-    for (std::int32_t c = 0; c < 4; ++c) m[r][c] = rows[r][c];
+    for (std::int32_t c = 0; c < 4; ++c) m_system[r][c] = rows[r][c];
   }
-  RK_Vector rhs(4);
-  rhs[0] = s.su;
-  rhs[1] = s.sv;
-  rhs[2] = s.a;
-  rhs[3] = s.b;
-  RK_LUD lud;
-  m_ok = lud.Decompose(m) && lud.Solve(rhs, params);
+  m_rhs.resize(4);
+  m_rhs[0] = s.su;
+  m_rhs[1] = s.sv;
+  m_rhs[2] = s.a;
+  m_rhs[3] = s.b;
+  m_ok = m_lud.Decompose(m_system) && m_lud.Solve(m_rhs, params);
   if (!m_ok) return;
   const float a = params[0];
   const float b = params[1];

@@ -11,8 +11,12 @@
 // identity. Point lists of different lengths are refused the same way,
 // without a report. When all target points coincide the scale is 0 and the rotation
 // is left the identity, so the transform maps every point onto them.
-// A default transform is the identity. Thread safety: none.
+// A default transform is the identity. refit() fits an existing transform
+// again, as a fresh one would be fitted, in the storage it already has (the
+// normal equations and their factors are kept as scratch), so a transform
+// refitted from call to call allocates nothing. Thread safety: none.
 
+#include "core/RK_LUD.h"
 #include "core/RK_List.h"
 #include "core/RK_Matrix.h"
 #include "core/RK_Vector.h"
@@ -26,6 +30,8 @@ class RK_Transform2D {
   // The same from flat coordinate vectors x1, y1, x2, y2, ...; n = length / 2
   // (an odd last value is ignored).
   RK_Transform2D(const RK_Vector& source, const RK_Vector& target);
+  // The flat-vector fit into this transform; the result of ok().
+  bool refit(const RK_Vector& source, const RK_Vector& target);
 
   // scale · (rotation · p) + translation.
   RK_Vector2D apply(const RK_Vector2D& p) const;
@@ -39,7 +45,11 @@ class RK_Transform2D {
 
  private:
   struct Sums;
+  void Reset();
   void Fit(const Sums& sums);
 
   bool m_ok = true;
+  RK_Matrix m_system;
+  RK_Vector m_rhs;
+  RK_LUD m_lud;
 };

@@ -170,7 +170,7 @@ void RK_Engine::fit_landmarks() {
   const RK_EyeGuesses guesses = eye_guesses(head.detection.head_box);
   // 4. The mean shape for the picture's size.
   const RK_Vector2D s(static_cast<float>(head.image.cols()), static_cast<float>(head.image.rows()));
-  head.fitted = regressor_cascade.MeanShape(s, 0.5f);
+  regressor_cascade.MeanShape(s, 0.5f, head.fitted);
   // 5. Placed on the eye guesses.
   place_on_eyes(head.fitted, s, guesses);
   // 6. One pass over all stages, three over the later ones.

@@ -137,6 +137,12 @@ void RK_RegressorCascade::Clear() {
 }
 
 RK_AnnoModel2D RK_RegressorCascade::MeanShape(const RK_Vector2D& frame, float scale) const {
+  RK_AnnoModel2D shape;
+  MeanShape(frame, scale, shape);
+  return shape;
+}
+
+void RK_RegressorCascade::MeanShape(const RK_Vector2D& frame, float scale, RK_AnnoModel2D& shape) const {
   // 1. The trained mean shape.
   RK_Vector v = m_mean_vector;
   // 2. Its bounding box.
@@ -150,9 +156,8 @@ RK_AnnoModel2D RK_RegressorCascade::MeanShape(const RK_Vector2D& frame, float sc
     v[k + 1] = (v[k + 1] - c.y) * f + 0.5f * frame.y;
   }
   // 5. Written into a copy of the mean model.
-  RK_AnnoModel2D shape = m_mean_model;
+  shape = m_mean_model;
   shape.unflatten(frame, v, true);
-  return shape;
 }
 
 void RK_RegressorCascade::Refine(const RK_Array2D<unsigned char>& image, RK_AnnoModel2D& model, bool reset,

@@ -76,6 +76,9 @@ class RK_RegressorCascade : public RK_AnnoModel2D {
   // The mean shape placed in a frame of `frame` = (width, height): its
   // bounding box is scale times the height tall and centred in the frame.
   RK_AnnoModel2D MeanShape(const RK_Vector2D& frame, float scale) const;
+  // The same written into `shape` (assigned, so the storage it already has
+  // is reused).
+  void MeanShape(const RK_Vector2D& frame, float scale, RK_AnnoModel2D& shape) const;
 
   // Runs the stages from `first` to the last on `model` over the grey image
   // (a first stage beyond the last runs the last alone); with `reset` the

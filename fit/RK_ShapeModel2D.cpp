@@ -64,11 +64,9 @@ bool RK_ShapeModel2D::Consistent() const {
 
 void RK_ShapeModel2D::Fit(RK_Vector& x, int mode) const {
   if (!m_model || x.length() != mean_shape.length()) return;
-  const RK_Transform2D frame(mean_shape, x);
-  if (!frame.ok() || !(frame.scale > 0.0f) || !std::isfinite(frame.scale)) return;
-  into_model_frame(frame, x);
-  RK_Vector b;
-  m_model->ProjectLimited(b, x, mode);
-  m_model->BackProject(b, x);
-  out_of_model_frame(frame, x);
+  if (!m_frame.refit(mean_shape, x) || !(m_frame.scale > 0.0f) || !std::isfinite(m_frame.scale)) return;
+  into_model_frame(m_frame, x);
+  m_model->ProjectLimited(m_b, x, mode);
+  m_model->BackProject(m_b, x);
+  out_of_model_frame(m_frame, x);
 }

@@ -6,14 +6,16 @@
 // flat shape onto the model while allowing any position, rotation and scale.
 //
 // The shape model owns its template and its statistical model. The members
-// marked carried are read and kept, never interpreted. Thread safety: none
-// (one engine, one thread).
+// marked carried are read and kept, never interpreted. Fit works in scratch
+// members (the model-frame transform and the mode weights) that it keeps
+// between calls. Thread safety: none (one engine, one thread).
 
 #include <cstdint>
 #include <memory>
 
 #include "core/RK_Array.h"
 #include "core/RK_InStream.h"
+#include "core/RK_Transform2D.h"
 #include "core/RK_Vector.h"
 #include "core/RK_Vector2D.h"
 #include "fit/RK_AnnoModel2D.h"
@@ -69,4 +71,7 @@ class RK_ShapeModel2D {
 
   std::unique_ptr<RK_AnnoModel2D> m_template = std::make_unique<RK_AnnoModel2D>();
   std::unique_ptr<RK_StatModel> m_model;
+  // Scratch of Fit, kept between calls.
+  mutable RK_Transform2D m_frame;
+  mutable RK_Vector m_b;
 };
