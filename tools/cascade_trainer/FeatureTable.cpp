@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <opencv2/imgproc.hpp>
 
@@ -45,4 +46,9 @@ FeatureTable::FeatureTable(const std::vector<rk_cascade_rect>& features, const W
       for (std::size_t f = 0; f < m_features; ++f) m_codes[f * m_samples + s] = MbLbpCode(integral, {0, 0}, features[f]);
     }
   });
+}
+
+FeatureTable::FeatureTable(std::size_t features, std::size_t samples, std::vector<std::uint8_t> codes)
+    : m_features(features), m_samples(samples), m_codes(std::move(codes)) {
+  CV_Assert(m_codes.size() == m_features * m_samples);
 }

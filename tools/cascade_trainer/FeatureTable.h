@@ -43,6 +43,8 @@ class WindowStore {
 class FeatureTable {
  public:
   FeatureTable(const std::vector<rk_cascade_rect>& features, const WindowStore& windows, WorkerPool& pool);
+  // A table of given codes, feature by feature (features x samples bytes).
+  FeatureTable(std::size_t features, std::size_t samples, std::vector<std::uint8_t> codes);
 
   std::size_t features() const { return m_features; }
   std::size_t samples() const { return m_samples; }

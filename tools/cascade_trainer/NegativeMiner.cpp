@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <tuple>
+
+#include <opencv2/core/utility.hpp>
 
 #include <opencv2/imgproc.hpp>
 
@@ -40,13 +43,14 @@ class Variant {
     return false;
   }
 
-  // The integral image of the variant scaled down by `scale` (cached).
+  // The integral image of the variant scaled down by `scale` (cached), resized
+  // with the bilinear interpolation the detector uses (the exact variant).
   const cv::Mat& integral(float scale) {
     auto it = m_integrals.find(scale);
     if (it != m_integrals.end()) return it->second;
     const cv::Size size(cvRound(m_grey.cols / scale), cvRound(m_grey.rows / scale));
     cv::Mat scaled, sum;
-    cv::resize(m_grey, scaled, size, 0, 0, cv::INTER_LINEAR);
+    cv::resize(m_grey, scaled, size, 0, 0, cv::INTER_LINEAR_EXACT);
     cv::integral(scaled, sum, CV_32S);
     return m_integrals.emplace(scale, sum).first->second;
   }
@@ -115,6 +119,10 @@ void SearchWindows(Variant& v, const RK_Cascade& cascade, double step, std::size
   detector.detector().detectMultiScale(v.grey(), found, step, 0, 0, base, v.grey().size());
   ++out.counts.searched;
   found.erase(std::remove_if(found.begin(), found.end(), [&](const cv::Rect& r) { return v.masked(r); }), found.end());
+  // The detector's order depends on its threads; the sample must not.
+  std::sort(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) {
+    return std::make_tuple(a.width, a.y, a.x) < std::make_tuple(b.width, b.y, b.x);
+  });
   out.counts.detections += found.size();
   for (std::size_t i = 0; i < found.size() && i < wanted; ++i) {
     std::swap(found[i], found[i + random.below(static_cast<std::uint32_t>(found.size() - i))]);
@@ -161,6 +169,8 @@ void Add(MiningCounts& total, const MiningCounts& c) {
 MiningCounts MineNegatives(const std::vector<FacefreeScene>& scenes, const RK_Cascade& cascade,
                            const MiningSettings& settings, std::size_t count, std::uint64_t seed, WindowStore& out,
                            WorkerPool& pool) {
+  const int opencv_threads = cv::getNumThreads();
+  cv::setNumThreads(1);  // each task runs its own detector
   MiningCounts total;
   const std::size_t tasks = scenes.size() * static_cast<std::size_t>(settings.max_rounds);
   Progress progress("mining negatives", count);
@@ -182,5 +192,6 @@ MiningCounts MineNegatives(const std::vector<FacefreeScene>& scenes, const RK_Ca
     }
   }
   progress.finish();
+  cv::setNumThreads(opencv_threads);
   return total;
 }

@@ -6,8 +6,9 @@
 // up to one scale step and mirrored at random, both from the picture's own
 // stream), so rounds meet windows at new places and scales. In a variant,
 // `per_picture` windows are first drawn at random places and scales (the
-// detector's own scaling: the picture resized bilinearly to the scale, the
-// window cut unscaled) and kept when the trainer's evaluator passes them:
+// detector's own scaling: the picture resized to the scale with OpenCV's
+// exact bilinear interpolation, the window cut unscaled) and kept when the
+// trainer's evaluator passes them:
 // while the cascade lets many windows through this finds them quickly. When
 // too few pass, the detector itself searches the variant: OpenCV's
 // detectMultiScale on the cascade as the library loads it (no neighbour
@@ -18,9 +19,10 @@
 // disagreement and is dropped). Windows overlapping a mask are never kept.
 //
 // Pictures are processed in fixed batches over the pool and their windows
-// appended in picture order, so the result depends on the seed only.
-// OpenCV must run single-threaded in the process (cv::setNumThreads(1)):
-// each task runs its own detector. Thread safety: as WorkerPool.
+// appended in picture order, so the result depends on the seed only. Each
+// task runs its own detector, with OpenCV held to one thread for the
+// duration (a process-wide setting, restored afterwards). Thread safety: as
+// WorkerPool, from one thread at a time.
 
 #include <cstdint>
 #include <vector>

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "CascadeFixtures.h"
+#include "core/RK_InStream.h"
+#include "tools/cascade_trainer/CascadeTrainer.h"
+#include "tools/cascade_trainer/HeadWindows.h"
+#include "tools/cascade_trainer/MbLbpCascade.h"
+#include "tools/writers/RK_OutStream.h"
+#include "tools/writers/cascade_writers.h"
+
+namespace {
+
+constexpr int kSide = 16;
+
+CascadeSettings TinySettings(std::uint64_t seed, int stages) {
+  CascadeSettings s;
+  s.stages = stages;
+  s.target_false_alarm = 1e-9;
+  s.stage.hit_rate = 0.99;
+  s.stage.false_alarm = 0.3;
+  s.stage.max_stumps = 8;
+  s.negatives = 300;
+  s.mining.per_picture = 10;
+  s.mining.max_rounds = 4;
+  s.seed = seed;
+  return s;
+}
+
+// Trains a tiny cascade on synthetic heads; its record bytes.
+std::vector<unsigned char> TrainTiny(std::uint64_t seed, int threads, int stages, RK_Cascade cascade) {
+  WorkerPool pool(threads);
+  const WindowStore heads = SyntheticHeads(kSide, 300, 3);
+  const std::vector<FacefreeScene> scenes = SyntheticScenes(40, 4);
+  std::vector<StageReport> reports;
+  std::string error;
+  EXPECT_TRUE(TrainCascade(heads, scenes, TinySettings(seed, stages), cascade, reports, pool, error)) << error;
+  RK_OutStream out;
+  rk_write(out, cascade);
+  return out.bytes();
+}
+
+RK_Cascade ReadBack(const std::vector<unsigned char>& bytes, RK_CascadeClassifier& classifier) {
+  RK_InStream in(bytes.data(), bytes.size());
+  EXPECT_NE(classifier.read(in), nullptr);
+  EXPECT_EQ(in.remaining(), 0u);
+  return classifier.cascade();
+}
+
+// A picture with synthetic heads on noise, for the detector.
+cv::Mat HeadsOnNoise() {
+  cv::Mat picture = NoisePicture({150, 110}, 20, 220, 91);
+  const WindowStore heads = SyntheticHeads(kSide, 6, 92);
+  for (std::size_t i = 0; i < heads.count(); ++i) {
+    heads.window(i).copyTo(picture(cv::Rect(static_cast<int>(10 + 22 * i), static_cast<int>(8 + 14 * i), kSide, kSide)));
+  }
+  return picture;
+}
+
+// The trained cascade, written by the record writer and read back by the
+// library's reader, is what the trainer trained; OpenCV's detector accepts
+// exactly the windows the trainer's evaluator accepts.
+TEST(CascadeTrainer, ReaderAndDetectorAgreeWithTheTrainer) {
+  const std::vector<unsigned char> bytes = TrainTiny(1, 2, 3, EmptyCascade(kSide, kSide));
+  RK_CascadeClassifier classifier;
+  const RK_Cascade cascade = ReadBack(bytes, classifier);
+  ASSERT_FALSE(classifier.empty());
+  ASSERT_EQ(cascade.stages.size(), 3u);
+  RK_OutStream again;
+  rk_write(again, cascade);
+  EXPECT_EQ(again.bytes(), bytes);
+  for (const cv::Mat& picture : {HeadsOnNoise(), NoisePicture({150, 110}, 0, 255, 93)}) {
+    const std::vector<cv::Rect> mine = EmulatedScan(cascade, picture);
+    EXPECT_EQ(DetectorScan(classifier, picture), mine);
+  }
+  EXPECT_FALSE(EmulatedScan(cascade, HeadsOnNoise()).empty());
+}
+
+TEST(CascadeTrainer, SameSeedSameBytesWhateverTheThreads) {
+  const std::vector<unsigned char> one = TrainTiny(7, 1, 3, EmptyCascade(kSide, kSide));
+  EXPECT_EQ(TrainTiny(7, 2, 3, EmptyCascade(kSide, kSide)), one);
+  EXPECT_NE(TrainTiny(8, 2, 3, EmptyCascade(kSide, kSide)), one);
+}
+
+// Resumed from its record after two stages, a run writes the bytes of one
+// that never stopped.
+TEST(CascadeTrainer, ResumedRunWritesTheSameBytes) {
+  const std::vector<unsigned char> straight = TrainTiny(7, 2, 3, EmptyCascade(kSide, kSide));
+  RK_CascadeClassifier classifier;
+  const RK_Cascade two = ReadBack(TrainTiny(7, 2, 2, EmptyCascade(kSide, kSide)), classifier);
+  EXPECT_EQ(TrainTiny(7, 2, 3, two), straight);
+}
+
+// Mining with the detector: every window kept is one OpenCV's detector
+// reported at some scale and the trainer's evaluator passes, and none of the
+// detector's windows is rejected by the evaluator.
+TEST(NegativeMiner, DetectorWindowsPassTheTrainersEvaluator) {
+  RK_CascadeClassifier classifier;
+  const RK_Cascade cascade = ReadBack(TrainTiny(1, 2, 2, EmptyCascade(kSide, kSide)), classifier);
+  WorkerPool pool(2);
+  MiningSettings settings;
+  settings.per_picture = 200;  // more than the random draws find: the detector searches every picture
+  settings.max_rounds = 1;
+  WindowStore found(kSide, kSide);
+  const std::vector<FacefreeScene> scenes = SyntheticScenes(6, 21);
+  const MiningCounts counts = MineNegatives(scenes, cascade, settings, 1000000, 5, found, pool);
+  EXPECT_EQ(counts.searched, scenes.size());
+  EXPECT_GT(counts.detections, 0u);
+  EXPECT_EQ(counts.disagreements, 0u);
+  EXPECT_GT(counts.kept, counts.drawn_passed);
+  EXPECT_LE(counts.kept, counts.drawn_passed + counts.detections);
+  for (std::size_t i = 0; i < found.count(); ++i) {
+    cv::Mat sum;
+    cv::integral(found.window(i), sum, CV_32S);
+    EXPECT_EQ(EvaluateCascade(cascade, sum, {0, 0}), 1);
+  }
+}
+
+TEST(NegativeMiner, KeepsNoWindowOverAMask) {
+  RK_CascadeClassifier classifier;
+  const RK_Cascade cascade = ReadBack(TrainTiny(1, 2, 1, EmptyCascade(kSide, kSide)), classifier);
+  WorkerPool pool(1);
+  std::vector<FacefreeScene> scenes = SyntheticScenes(3, 31);
+  for (FacefreeScene& s : scenes) s.masks = {cv::Rect2d(-1, -1, s.grey.cols + 2, s.grey.rows + 2)};
+  WindowStore found(kSide, kSide);
+  const MiningCounts counts = MineNegatives(scenes, cascade, MiningSettings(), 100, 5, found, pool);
+  EXPECT_EQ(found.count(), 0u);
+  EXPECT_GT(counts.drawn, 0u);
+}
+
+// The head window puts the eyes at (0.35, 0.4) and (0.65, 0.4) of the box
+// from its top-left (0.6 of its height above the bottom), mirrored too.
+TEST(HeadWindows, EyesSitWhereThePipelineExpectsThem) {
+  const cv::Point2d right(100, 80), left(130, 84);
+  for (const bool mirrored : {false, true}) {
+    const Affine2 map = HeadWindowToPicture(24, right, left, mirrored);
+    const cv::Point2d a = map({0.35 * 24 - 0.5, 0.4 * 24 - 0.5}), b = map({0.65 * 24 - 0.5, 0.4 * 24 - 0.5});
+    const cv::Point2d expect_a = mirrored ? left : right, expect_b = mirrored ? right : left;
+    EXPECT_NEAR(a.x, expect_a.x, 1e-9);
+    EXPECT_NEAR(a.y, expect_a.y, 1e-9);
+    EXPECT_NEAR(b.x, expect_b.x, 1e-9);
+    EXPECT_NEAR(b.y, expect_b.y, 1e-9);
+  }
+  const cv::Rect2d box = HeadBox({100, 80}, {130, 80});
+  EXPECT_NEAR(box.width, 100, 1e-9);
+  EXPECT_NEAR(box.x + 0.35 * box.width, 100, 1e-9);
+  EXPECT_NEAR(box.y + 0.4 * box.height, 80, 1e-9);
+}
+
+}  // namespace
