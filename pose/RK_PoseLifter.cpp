@@ -6,17 +6,6 @@
 
 namespace {
 
-// Moves every point of `shape` by the least-squares similarity that maps
-// its points onto those of `reference`.
-void AlignToReference(RK_Vector& shape, const RK_Vector& reference) {
-  const RK_Transform2D transform(shape, reference);
-  for (std::int32_t p = 0; p + 1 < shape.length(); p += 2) {
-    const RK_Vector2D moved = transform.apply(RK_Vector2D(shape[p], shape[p + 1]));
-    shape[p] = moved.x;
-    shape[p + 1] = moved.y;
-  }
-}
-
 // Sum of the distances between the first `points` points of two flat
 // shapes, in single precision.
 float DistanceSum(const RK_Vector& a, const RK_Vector& b, std::int32_t points) {
@@ -38,11 +27,12 @@ RK_InStream* RK_PoseLifter::Read(RK_InStream& in) {
   BuildVertexListSets();
   BuildProjectedModels();
   BuildRotationGrid();
-  // Rebuilding the barycentric tables is not supported (see the header).
-  if (barycentric_tables.count() != static_cast<std::uint32_t>(rotations.count())) return nullptr;
+  const bool rebuild_barycentric = barycentric_tables.count() != static_cast<std::uint32_t>(rotations.count());
+  const bool build_shapes = record_version < kShapesVersion;
+  if (!DerivationsAffordable(rebuild_barycentric, build_shapes)) return nullptr;
+  if (rebuild_barycentric) RebuildBarycentricTables();
   BuildTexturePolygonMap();
-  // Nor is building the pose shapes of records that do not store them.
-  if (record_version < kShapesVersion || !ReadShapes(in)) return nullptr;
+  if (build_shapes ? !BuildPoseShapes() : !ReadShapes(in)) return nullptr;
   version = kVersion;
   return &in;
 }
@@ -81,6 +71,31 @@ bool RK_PoseLifter::RotationsUsable() const {
   return true;
 }
 
+bool RK_PoseLifter::DerivationsAffordable(bool rebuild_barycentric, bool build_shapes) const {
+  if (!rebuild_barycentric && !build_shapes) return true;
+  const std::int64_t vertices = rebuild_barycentric ? mesh.vertices.count() : 0;
+  if (static_cast<std::int64_t>(rotations.count()) * vertices > kMaxBarycentricEntries) return false;
+  std::int64_t work = 0;
+  for (std::int32_t k = 0; k < pose_models.count(); ++k) {
+    std::int64_t landmarks = 0;
+    for (std::int32_t i = 0; i < pose_models[k].points3d.count(); ++i) landmarks += pose_models[k].points3d[i].count();
+    for (std::int32_t i = 0; i < pose_models[k].count(); ++i) landmarks += pose_models[k][i].count();
+    work += (vertices + landmarks + 1) * (landmarks + 1);
+    if (work > kMaxDerivationWork) return false;
+  }
+  return true;
+}
+
+void RK_PoseLifter::AlignToReference(RK_Vector& shape, const RK_Vector& reference) {
+  if (shape.length() < 4) return;
+  const RK_Transform2D transform(shape, reference);
+  for (std::int32_t p = 0; p + 1 < shape.length(); p += 2) {
+    const RK_Vector2D moved = transform.apply(RK_Vector2D(shape[p], shape[p + 1]));
+    shape[p] = moved.x;
+    shape[p + 1] = moved.y;
+  }
+}
+
 bool RK_PoseLifter::ReadShapes(RK_InStream& in) {
   RK_List<RK_Vector> pose_shapes, second_pose_shapes;
   RK_Vector reference_shape, second_reference_shape;
@@ -115,7 +130,7 @@ std::uint32_t RK_PoseLifter::PoseIndex(const RK_Vector2D& image_size, const RK_A
   if (m_pose_shapes.count() == 0 || fitted.used_point_count() != points) return 0;
   RK_Vector flat;
   fitted.flatten(image_size, flat, true, n);
-  if (n != 1 && points >= 2) AlignToReference(flat, m_reference_shape);
+  AlignToReference(flat, m_reference_shape);
   std::uint32_t best_index = 0;
   float best = kLargest;
   for (std::int32_t k = 0; k < m_pose_shapes.count(); ++k) {

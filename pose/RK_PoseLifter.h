@@ -7,18 +7,21 @@
 // PoseIndex finds the pose shape nearest to a fitted face.
 //
 // Reading runs record items 1 to 7, the load-time derivations (vertex list
-// sets, projected pose models, rotation lookup grid, texture polygon map),
-// then items 8 to 11. Two derivations are not built here: the rebuilding of
-// the barycentric tables with a Delaunay triangulation, and the building of
-// the pose shapes of records older than version 4 with the projection
-// renderer. So a record whose barycentric-table count differs from its
-// rotation count, or whose version is below 4, fails the read (no message).
+// sets, projected pose models, rotation lookup grid, the barycentric tables
+// when their count differs from the rotation count, texture polygon map,
+// and for records older than version 4 the pose shapes and reference
+// shapes, projected through RK_RenderDIB), then, for version 4, items 8 to
+// 11. The two expensive derivations write progress lines (barycentric
+// tables on the standard error stream, pose shapes on the standard output
+// stream).
 // Beyond short reads and failing members, a read also refuses what would
 // break the pose index or the derivations: a pose-model count other than
 // the rotation count, a rotation with a component that is not finite or
 // beyond kMaxAngle degrees (the lookup grid is sized by them), a pose-shape
 // count other than the rotation count and a pose shape of another length
-// than the reference shape.
+// than the reference shape (stored or built), and a record whose expensive
+// derivations would exceed kMaxBarycentricEntries or kMaxDerivationWork, so
+// that no file can make a load take minutes or its tables outgrow memory.
 //
 // The lifter owns all its members. The pose shapes and reference shapes are
 // read-only from outside: they change only through Read or SetShapes, which
@@ -39,6 +42,7 @@
 #include "fit/RK_AnnoModel2D.h"
 #include "pose/RK_AnnoModel2D3D.h"
 #include "pose/RK_Mesh.h"
+#include "pose/RK_RenderDIB.h"
 
 class RK_PoseLifter {
  public:
@@ -56,6 +60,16 @@ class RK_PoseLifter {
   static constexpr std::int32_t kMapSize = 256;
   // The starting best distance and the largest component of an empty table.
   static constexpr float kLargest = 3.4028235e38f;
+  // The raster the pose shapes are projected into, and its background.
+  static constexpr std::int32_t kShapeFrame = 512;
+  // Limits on what a record may ask of the expensive derivations. The
+  // barycentric tables hold rotations × vertices entries; the work counts,
+  // over the poses that need a derivation, (vertices + landmarks) ×
+  // landmarks, which bounds the triangulation, the point-in-triangle walk
+  // and the projections. A head mesh of a few thousand vertices with a
+  // hundred landmarks and a few dozen poses stays well below both.
+  static constexpr std::int64_t kMaxBarycentricEntries = 1 << 20;
+  static constexpr std::int64_t kMaxDerivationWork = std::int64_t{1} << 25;
   // Version, four empty lists, the smallest mesh record.
   static constexpr std::size_t kMinRecordBytes = 4 + 3 * 4 + RK_Mesh::kMinRecordBytes;
 
@@ -108,10 +122,33 @@ class RK_PoseLifter {
   //    rotation to (5j, 5i, 0). Empty when a bound is negative (an empty
   //    table included).
   void BuildRotationGrid();
+  // 4. One table per rotation, one entry per lifter mesh vertex: the
+  //    vertices and the pose's 3-D landmarks turned about the mesh's box
+  //    centre, the landmarks' (x, y) triangulated (RK_Delauney) and each
+  //    vertex placed among the triangles (pose/barycentric_rule.h). Writes
+  //    "k|K Building barys for rotation: (x,y,z)" per pose to stderr.
+  void RebuildBarycentricTables();
   // 5. kMapSize by kMapSize, -1 where no polygon covers; each polygon's
   //    texture outline (corners with a texture coordinate, times kMapSize)
   //    filled even-odd along integer rows, later polygons on top.
   void BuildTexturePolygonMap();
+
+  // 6. The pose shapes, reference shape and their second forms, projected
+  //    into a kShapeFrame square by a renderer framed on the whitened mesh:
+  //    the reference from the pose nearest to (0, 0, 0), each pose shape
+  //    from its pose at its rotation, in the make_face_x layout (second:
+  //    reduce_to_face_x) and aligned to its reference. Writes "Building
+  //    corresponding posit lists:..." and one "k|K) Y<y>_X<x>" line per pose,
+  //    ended by ten spaces and a carriage return, to stdout. False (shapes
+  //    unchanged) when the shapes built break the pose index's invariant.
+  bool BuildPoseShapes();
+
+  // The landmarks of pose `pose` lifted onto the lifter mesh through the
+  // texture polygon map (built first when empty) and projected by
+  // `renderer`, in fractions of kShapeFrame; labels, flags, anchors and code
+  // are the pose model's. Annotations whose 2-D and 3-D counts differ keep
+  // their stored 3-D points, as do points on no polygon.
+  void ProjectLandmarks(std::int32_t pose, const RK_RenderDIB& renderer, RK_AnnoModel2D& projected);
 
   std::int32_t version = kVersion;
   RK_List<RK_AnnoModel2D3D> pose_models;
@@ -131,6 +168,13 @@ class RK_PoseLifter {
   bool ReadBarycentricTables(RK_InStream& in);
   bool ReadPoseImageIds(RK_InStream& in, std::int32_t record_version);
   bool RotationsUsable() const;
+  bool DerivationsAffordable(bool rebuild_barycentric, bool build_shapes) const;
+  // A texture position (fractions) on the mesh, or `stored` when no polygon
+  // of the texture polygon map lies under it.
+  RK_Vector3D LiftedPoint(const RK_Vector2D& texture_point, const RK_Vector3D& stored) const;
+  // Moves every point of `shape` by the least-squares similarity onto
+  // `reference`; shapes of fewer than two points are left as they are.
+  static void AlignToReference(RK_Vector& shape, const RK_Vector& reference);
   bool ReadShapes(RK_InStream& in);
   bool ShapesFit(const RK_List<RK_Vector>& pose_shapes, const RK_Vector& reference_shape) const;
 

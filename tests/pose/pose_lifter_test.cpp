@@ -8,6 +8,7 @@
 
 #include "core/RK_InStream.h"
 #include "pose/RK_PoseLifter.h"
+#include "tests/pose/lifter_mesh_fixtures.h"
 #include "tests/pose/pose_set_fixtures.h"
 #include "tests/pose/record_bytes.h"
 #include "tests/support/record_checks.h"
@@ -72,21 +73,15 @@ TEST(PoseLifterRecord, VersionsAboveFourReadLikeFour) {
   EXPECT_EQ(read.pose_image_ids[1], 9u);
 }
 
-// Records that would need the barycentric rebuild or the pose-shape build,
-// and records that break what the pose index or the grid rely on, fail
-// without output.
-TEST(PoseLifterRecord, RefusesWhatItCannotBuildOrTrust) {
+// Records that break what the pose index or the grid rely on fail without
+// output.
+TEST(PoseLifterRecord, RefusesWhatItCannotTrust) {
   struct Case {
     const char* what;
     std::int32_t version;
     void (*spoil)(RK_PoseLifter&);
   };
   const Case cases[] = {
-      {"version 1", 1, [](RK_PoseLifter&) {}},
-      {"version 2", 2, [](RK_PoseLifter&) {}},
-      {"version 3", 3, [](RK_PoseLifter&) {}},
-      {"fewer barycentric tables than rotations", 4, [](RK_PoseLifter& l) { l.barycentric_tables.resize(0, 1); }},
-      {"more barycentric tables than rotations", 4, [](RK_PoseLifter& l) { l.barycentric_tables.resize(0, 3); }},
       {"a pose model without a rotation", 4, [](RK_PoseLifter& l) { l.pose_models.append(FixturePoseModel(3, 2)); }},
       {"a rotation beyond 360 degrees", 4, [](RK_PoseLifter& l) { l.rotations[1].y = 1e30f; }},
       {"a rotation that is not a number", 4,
@@ -211,21 +206,7 @@ TEST(PoseLifterTables, RotationGridBounds) {
   }
 }
 
-// The 3 by 3 rotation of the angles (degrees) in double precision, rows
-// (cy·cz, cy·sz, −sy), (sx·sy·cz − cx·sz, sx·sy·sz + cx·cz, sx·cy),
-// (cx·sy·cz + sx·sz, cx·sy·sz − sx·cz, cx·cy).
-void DoubleRotation(const RK_Vector3D& degrees, double m[3][3]) {
-  const double k = 3.14159265358979323846 / 180.0;
-  const double cx = std::cos(degrees.x * k), sx = std::sin(degrees.x * k);
-  const double cy = std::cos(degrees.y * k), sy = std::sin(degrees.y * k);
-  const double cz = std::cos(degrees.z * k), sz = std::sin(degrees.z * k);
-  const double rows[3][3] = {{cy * cz, cy * sz, -sy},
-                             {sx * sy * cz - cx * sz, sx * sy * sz + cx * cz, sx * cy},
-                             {cx * sy * cz + sx * sz, cx * sy * sz - sx * cz, cx * cy}};
-  for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) m[r][c] = rows[r][c];
-  }
-}
+using lifter_mesh_fixture::DoubleRotation;
 
 TEST(PoseLifterTables, ProjectedModelsAreTheRotatedPointsSeenAlongZ) {
   RK_PoseLifter lifter;
