@@ -13,6 +13,7 @@
 // elements clears the list and fits the copy in one block.
 // Thread safety: none.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -101,7 +102,10 @@ class RK_List {
     if (m_count <= capacity()) return;
     T* block = new T[static_cast<std::size_t>(m_step)];
     m_blocks.push_back(block);
-    m_items.reserve(m_items.size() + static_cast<std::size_t>(m_step));
+    // One reservation per block, growing geometrically: reserving the exact
+    // size for every block would copy the table once per block.
+    const std::size_t needed = m_items.size() + static_cast<std::size_t>(m_step);
+    if (m_items.capacity() < needed) m_items.reserve(std::max(needed, 2 * m_items.capacity()));
     for (std::int32_t i = 0; i < m_step; ++i) m_items.push_back(block + i);
   }
   void release() {
