@@ -84,7 +84,7 @@ TEST_F(ModelPackBuilders, PoseSetRecordReadsBackAndFindsTheStoredPose) {
   EXPECT_EQ(set.lifter.ReferenceShape().length(), 2 * pack->converter->output_template.used_point_count());
   const std::vector<RK_Vector3D> rotations = GridRotations(PoseGrid());
   ASSERT_EQ(set.lifter.rotations.count(), static_cast<std::int32_t>(rotations.size()));
-  for (const RK_Vector3D& r : {RK_Vector3D(0, 0, 0), RK_Vector3D(15, 30, 0), RK_Vector3D(-30, -60, 0)}) {
+  for (const RK_Vector3D& r : {RK_Vector3D(0, 0, 0), RK_Vector3D(10, 30, 0), RK_Vector3D(-30, -60, 0)}) {
     const std::uint32_t index = set.lifter.PoseIndex(RK_Vector2D(512, 512), Picture(*pack, r.x, r.y));
     EXPECT_EQ(set.lifter.rotations[static_cast<std::int32_t>(index)].x, r.x);
     EXPECT_EQ(set.lifter.rotations[static_cast<std::int32_t>(index)].y, r.y);

@@ -20,7 +20,7 @@
 struct CanonicalFrame {
   int rows = 80;
   int cols = 64;
-  float eye_distance = 18.0f;
+  float eye_distance = 20.0f;
   float eye_row = 32.0f;  // from the top
 };
 

@@ -80,13 +80,48 @@ double ReconstructionError(const RK_ShapeModel2D& model, const std::vector<RK_An
   return counted ? sum / counted : 0.0;
 }
 
+bool HasCoincidentReducedPoints(const RK_AnnoModel2D& shape, float distance) {
+  RK_AnnoModel2D reduced = shape;
+  RK_List<RK_Vector2D> points;
+  if (!reduced.reduce_to_face_x()) return false;
+  reduced.collect(RK_Vector2D(1, 1), points, true);
+  for (std::int32_t i = 0; i < points.count(); ++i) {
+    for (std::int32_t j = i + 1; j < points.count(); ++j) {
+      if (std::hypot(points[i].x - points[j].x, points[i].y - points[j].y) < distance) return true;
+    }
+  }
+  return false;
+}
+
+double ConversionError(RK_AnnoConverter& converter, const std::vector<RK_AnnoModel2D>& shapes) {
+  double sum = 0;
+  int counted = 0;
+  for (const RK_AnnoModel2D& shape : shapes) {
+    RK_AnnoModel2D converted = shape;
+    if (!converted.reduce_to_face_x() || !converter.Convert(RK_Vector2D(1, 1), converted)) continue;
+    const RK_Vector2D right = shape[SlotOfIbug(36).annotation][SlotOfIbug(36).point];
+    const RK_Vector2D left = shape[SlotOfIbug(45).annotation][SlotOfIbug(45).point];
+    double error = 0;
+    for (int i = 0; i < kIbugPoints; ++i) {
+      const LayoutSlot slot = SlotOfIbug(i);
+      const RK_Vector2D a = shape[slot.annotation][slot.point], b = converted[slot.annotation][slot.point];
+      error += std::hypot(a.x - b.x, a.y - b.y);
+    }
+    sum += error / kIbugPoints / std::hypot(left.x - right.x, left.y - right.y);
+    ++counted;
+  }
+  return counted ? sum / counted : 0.0;
+}
+
 double YawAgreement(RK_AnnoConverter& converter, const RK_PoseLifter& lifter, const std::vector<RK_AnnoModel2D>& shapes,
                     float degrees) {
   int agree = 0, counted = 0;
   for (const RK_AnnoModel2D& shape : shapes) {
     RK_Vector3D angles;
     if (!PositAngles(converter, shape, angles)) continue;
-    const std::uint32_t index = lifter.PoseIndex(RK_Vector2D(1, 1), shape);
+    RK_AnnoModel2D converted = shape;
+    if (!converted.reduce_to_face_x() || !converter.Convert(RK_Vector2D(1, 1), converted)) continue;
+    const std::uint32_t index = lifter.PoseIndex(RK_Vector2D(1, 1), converted);
     ++counted;
     if (std::fabs(lifter.rotations[static_cast<std::int32_t>(index)].y - angles.y) <= degrees) ++agree;
   }
@@ -113,13 +148,18 @@ void CheckHeadOf(RK_AutoMesh& mesh, const RK_PoseLifter& lifter, XFaceFinder& fi
   const RK_Vector3D rotation = -lifter.rotations[static_cast<std::int32_t>(index)];
   if (!WarpHead(mesh, working, model, rotation, canonical)) return;
   ++tally.warped;
-  if (finder.CheckHead(canonical)) {
-    ++tally.neural;
-    return;
-  }
   RK_NBox box;
   RK_Array2D<unsigned char> searched = canonical;
-  if (detect_grey(searched, verify, box, 0.001f, 0.001f, 0.999f, 0.999f, 1.15f, 1, 0.45f, 0.999f) > 0) ++tally.cascade;
+  const bool cascade = detect_grey(searched, verify, box, 0.001f, 0.001f, 0.999f, 0.999f, 1.15f, 1, 0.45f, 0.999f) > 0;
+  if (cascade) {
+    ++tally.cascade_alone;
+    tally.box_heights += box.size.y;
+  }
+  if (finder.CheckHead(canonical)) {
+    ++tally.neural;
+  } else if (cascade) {
+    ++tally.cascade;
+  }
 }
 
 HeadCheckTally CheckHandFaces(RK_AutoMesh& mesh, const RK_PoseLifter& lifter, XFaceFinder& finder,

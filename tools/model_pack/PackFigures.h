@@ -26,16 +26,29 @@ bool PositAngles(RK_AnnoConverter& converter, const RK_AnnoModel2D& shape, RK_Ve
 // distance between the outer eye corners.
 double ReconstructionError(const RK_ShapeModel2D& model, const std::vector<RK_AnnoModel2D>& shapes);
 
-// The fraction of `shapes` whose pose-index yaw is within `degrees` of the
-// POSIT yaw.
+// The fraction of `shapes` (output layout, pixels) whose POSIT yaw is
+// within `degrees` of the yaw of the pose index of the shape reduced and
+// converted, as the pipeline would see it.
 double YawAgreement(RK_AnnoConverter& converter, const RK_PoseLifter& lifter, const std::vector<RK_AnnoModel2D>& shapes,
                     float degrees);
+
+// True when two of the reduced points of `shape` (output layout) lie within
+// `distance` of each other (a closed mouth's inner lips, for example).
+bool HasCoincidentReducedPoints(const RK_AnnoModel2D& shape, float distance);
+
+// The mean over `shapes` (output layout, pixels) of the mean distance of the
+// 68 iBUG points between a shape and its reduced points converted back to
+// the output set, divided by the outer-eye-corner distance: what the
+// converter alone adds to the landmark error of a perfect fit.
+double ConversionError(RK_AnnoConverter& converter, const std::vector<RK_AnnoModel2D>& shapes);
 
 struct HeadCheckTally {
   int tried = 0;
   int warped = 0;
-  int neural = 0;   // accepted by CheckHead
-  int cascade = 0;  // refused by CheckHead, accepted by the verify cascade
+  int neural = 0;          // accepted by CheckHead
+  int cascade = 0;         // refused by CheckHead, accepted by the verify cascade
+  int cascade_alone = 0;   // accepted by the verify cascade, whatever CheckHead said
+  double box_heights = 0;  // sum of the verify cascade's box heights, fractions of the image
   int accepted() const { return neural + cascade; }
 };
 

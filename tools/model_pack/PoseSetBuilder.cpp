@@ -1,5 +1,7 @@
 #include "tools/model_pack/PoseSetBuilder.h"
 
+#include <cmath>
+
 #include "fit/RK_IndexedAnnotation.h"
 #include "tools/model_pack/ConverterBuilder.h"
 #include "tools/model_pack/Triangulation.h"
@@ -116,8 +118,10 @@ void FillCarriedMembers(const MeanFace3D& face, RK_PoseSet& set) {
 
 std::vector<RK_Vector3D> GridRotations(const PoseGrid& grid) {
   std::vector<RK_Vector3D> rotations;
-  for (int y = -grid.yaw_steps; y <= grid.yaw_steps; ++y) {
-    for (int x = -grid.pitch_steps; x <= grid.pitch_steps; ++x) {
+  const int yaw_steps = static_cast<int>(std::lround(grid.yaw_limit / grid.yaw_step));
+  const int pitch_steps = static_cast<int>(std::lround(grid.pitch_limit / grid.pitch_step));
+  for (int y = -yaw_steps; y <= yaw_steps; ++y) {
+    for (int x = -pitch_steps; x <= pitch_steps; ++x) {
       rotations.emplace_back(grid.pitch_step * static_cast<float>(x), grid.yaw_step * static_cast<float>(y), 0.0f);
     }
   }

@@ -21,11 +21,13 @@
 #include "pose/RK_PoseSet.h"
 #include "tools/model_pack/MeanFace3D.h"
 
+// Yaw from -yaw_limit to yaw_limit and pitch from -pitch_limit to
+// pitch_limit, in steps that divide them.
 struct PoseGrid {
-  float yaw_step = 15.0f;
-  int yaw_steps = 4;  // -yaw_steps .. yaw_steps
-  float pitch_step = 15.0f;
-  int pitch_steps = 2;
+  float yaw_limit = 60.0f;
+  float yaw_step = 10.0f;
+  float pitch_limit = 30.0f;
+  float pitch_step = 10.0f;
 };
 
 // The rotations of the grid: yaw in the outer loop, pitch in the inner one.

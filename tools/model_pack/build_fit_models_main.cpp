@@ -42,15 +42,18 @@ const char kUsage[] =
     "Options:\n"
     "  --verify FILE        the verify cascade record (models/verify.cascade of a build)\n"
     "  --layout-csv FILE    also write the iBUG-to-output table (models/annotation_layout.csv)\n"
-    "  --eye-distance PX    eye distance on the canonical raster (default 18)\n"
+    "  --eye-distance PX    eye distance on the canonical raster (default 20)\n"
     "  --eye-row PX         eye row on the canonical raster, from the top (default 32)\n"
     "  --percent P          variance kept by the output shape model (default 98)\n"
+    "  --yaw-step D         yaw step of the pose grid over -60..60 degrees (default 10)\n"
+    "  --pitch-step D       pitch step of the pose grid over -30..30 degrees (default 10)\n"
     "  --seed N             seed of the face-free windows (default 1)\n"
     "  --help               print this text\n";
 
 struct Options {
   std::string data, out, verify, layout_csv;
   CanonicalFrame frame;
+  PoseGrid grid;
   float percent = 98.0f;
   unsigned seed = 1;
 };
@@ -65,6 +68,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (arg == "--layout-csv" && has_value) o.layout_csv = argv[++i];
     else if (arg == "--eye-distance" && has_value) o.frame.eye_distance = std::strtof(argv[++i], nullptr);
     else if (arg == "--eye-row" && has_value) o.frame.eye_row = std::strtof(argv[++i], nullptr);
+    else if (arg == "--yaw-step" && has_value) o.grid.yaw_step = std::strtof(argv[++i], nullptr);
+    else if (arg == "--pitch-step" && has_value) o.grid.pitch_step = std::strtof(argv[++i], nullptr);
     else if (arg == "--percent" && has_value) o.percent = std::strtof(argv[++i], nullptr);
     else if (arg == "--seed" && has_value) o.seed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     else {
@@ -73,6 +78,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     }
   }
   if (o.data.empty() || o.out.empty()) error = "--data and --out are required";
+  if (!(o.grid.yaw_step > 0 && o.grid.pitch_step > 0 && o.frame.eye_distance > 0 && o.percent > 0)) {
+    error = "steps, the eye distance and the percentage must be positive";
+  }
   return error.empty();
 }
 
@@ -140,6 +148,22 @@ void ReportMirrorYaw(RK_AnnoConverter& converter, const std::vector<RK_AnnoModel
   }
 }
 
+// The converter on hand points, on all faces and on those whose reduced
+// points are distinct (the converter's warp cannot solve coincident ones).
+// and the pose index's yaw against POSIT's, likewise.
+void ReportConversion(RK_AnnoConverter& converter, const RK_PoseLifter& lifter, const std::vector<RK_AnnoModel2D>& shapes) {
+  std::vector<RK_AnnoModel2D> distinct;
+  for (const RK_AnnoModel2D& shape : shapes) {
+    if (!HasCoincidentReducedPoints(shape, 0.5f)) distinct.push_back(shape);
+  }
+  std::printf("pose index yaw within 10 degrees of POSIT yaw: %.2f%% of calibration faces, %.2f%% of those without "
+              "coincident reduced points\n",
+              100.0 * YawAgreement(converter, lifter, shapes, 10.0f), 100.0 * YawAgreement(converter, lifter, distinct, 10.0f));
+  std::printf("converter on hand points (reduced, converted back): mean error of the 68 points %.4f outer-eye-corner "
+              "distances; %.4f on the %zu of %zu faces without coincident reduced points\n",
+              ConversionError(converter, shapes), ConversionError(converter, distinct), distinct.size(), shapes.size());
+}
+
 std::vector<std::string> FacefreePictures(const std::string& data_dir, SplitPart part) {
   std::vector<std::string> pictures;
   const fs::path dir = fs::path(data_dir) / "nonfaces";
@@ -154,8 +178,10 @@ std::vector<std::string> FacefreePictures(const std::string& data_dir, SplitPart
 }
 
 void PrintTally(const char* what, const HeadCheckTally& t) {
-  std::printf("%s: %d tried, %d warped, accepted %d (%.2f%%: %d by CheckHead, %d by the verify cascade)\n", what,
-              t.tried, t.warped, t.accepted(), t.tried ? 100.0 * t.accepted() / t.tried : 0.0, t.neural, t.cascade);
+  std::printf("%s: %d tried, %d warped, accepted %d (%.2f%%: %d by CheckHead, %d by the verify cascade after it); "
+              "the verify cascade alone accepts %d, its box %.2f of the image height on average\n",
+              what, t.tried, t.warped, t.accepted(), t.tried ? 100.0 * t.accepted() / t.tried : 0.0, t.neural, t.cascade,
+              t.cascade_alone, t.cascade_alone ? t.box_heights / t.cascade_alone : 0.0);
 }
 
 bool MeasureHeadCheck(const Options& o, RK_AutoMesh& mesh, const RK_PoseSet& set, const std::vector<HandFace>& faces,
@@ -204,7 +230,7 @@ int Run(const Options& o) {
   RK_PoseSet set;
   std::unique_ptr<RK_AutoMesh> mesh = BuildHeadCheck(face, shapes, o.frame);
   building.advance();
-  const bool pose_ok = mesh && BuildPoseSet(face, PoseGrid(), mesh->texture_models[0].sampler, set);
+  const bool pose_ok = mesh && BuildPoseSet(face, o.grid, mesh->texture_models[0].sampler, set);
   building.finish();
   if (!converter || !mesh || !pose_ok) {
     std::fprintf(stderr, "build_fit_models: the training faces give no usable models\n");
@@ -220,8 +246,7 @@ int Run(const Options& o) {
   std::printf("output shape model: %d modes; calibration reconstruction error %.4f outer-eye-corner distances\n",
               converter->shape_model.StatModel()->GetEigenvalues().length(),
               ReconstructionError(converter->shape_model, held));
-  std::printf("pose index yaw within 10 degrees of POSIT yaw: %.2f%% of calibration faces\n",
-              100.0 * YawAgreement(*converter, set.lifter, held, 10.0f));
+  ReportConversion(*converter, set.lifter, held);
   if (!o.verify.empty() && !MeasureHeadCheck(o, *mesh, set, calibration, OutputTemplate(face))) return 1;
   return 0;
 }
