@@ -147,10 +147,15 @@ RK_OutStream head_check_model() {
 }
 
 // The tiny fixture pose set with its three default poses.
-RK_OutStream pose_set() {
+// The tiny fixture pose set with its three default poses, its lifter
+// stored at `lifter_version` (below 4 the load builds the pose shapes; below
+// 2 it rebuilds the barycentric tables too).
+RK_OutStream pose_set(std::int32_t lifter_version) {
   RK_PoseSet set;
   RK_OutStream out;
-  if (FillPoseSet(set, DefaultFixturePoses(), DefaultFixtureReference())) rk_write(out, set);
+  if (FillPoseSet(set, DefaultFixturePoses(), DefaultFixtureReference())) {
+    rk_write_pose_set(out, set, RK_PoseSet::kVersion, lifter_version);
+  }
   return out;
 }
 
@@ -190,7 +195,9 @@ int main(int argc, char** argv) {
   ok = ok && save<RK_Mesh>(folder + "/mesh.rec", pose[0]) && save<RK_SPM>(folder + "/spm.rec", pose[1]) &&
        save<RK_ShapeModel3D>(folder + "/shape-model3d.rec", pose[2]) &&
        save<RK_AutoMesh>(folder + "/head-check.rec", head_check_model()) &&
-       save<RK_PoseSet>(folder + "/pose-set.rec", pose_set());
+       save<RK_PoseSet>(folder + "/pose-set.rec", pose_set(RK_PoseLifter::kVersion)) &&
+       save<RK_PoseSet>(folder + "/pose-set-v3.rec", pose_set(3)) &&
+       save<RK_PoseSet>(folder + "/pose-set-v1.rec", pose_set(1));
   const std::vector<RK_OutStream> shapes = shape_records();
   ok = ok && save<RK_ShapeModel2D>(folder + "/shape-model2d.rec", shapes[0]) &&
        save<RK_AnnoConverter>(folder + "/converter.rec", shapes[1]);
