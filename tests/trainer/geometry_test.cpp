@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -166,6 +169,40 @@ TEST(FaceData, LfwAndAflwLabelsPutThePupilsAtTheSamePlace) {
   const cv::Point2d lfw = (offsets[0][0] + offsets[0][1]) / 2, aflw = (offsets[1][0] + offsets[1][1]) / 2;
   EXPECT_NEAR(aflw.x, lfw.x, 0.015);
   EXPECT_NEAR(aflw.y, lfw.y, 0.015);
+}
+
+}  // namespace
+
+namespace {
+
+// The landmark faces of one photograph share a split group, and different
+// photographs get different groups: for Helen (PHOTO_N) and for AFW
+// (afw_PHOTO_N), whose photographs once all fell into the group "afw".
+TEST(FaceData, LandmarkFacesAreGroupedByPhotograph) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "osprel-facedata-groups";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "landmarks68" / "images");
+  std::filesystem::create_directories(dir / "landmarks68" / "points");
+  const char* const stems[] = {"afw_111_1", "afw_111_2", "afw_222_1", "3001_1", "3001_2", "3002_1"};
+  for (const char* stem : stems) {
+    std::ofstream(dir / "landmarks68" / "images" / (std::string(stem) + ".jpg")) << "not read";
+    std::ofstream pts(dir / "landmarks68" / "points" / (std::string(stem) + ".pts"));
+    pts << "version: 1\nn_points: 68\n{\n";
+    for (int i = 0; i < 68; ++i) pts << 10 + i << " " << 20 + i << "\n";
+    pts << "}\n";
+  }
+  std::vector<AnnotatedFace> faces;
+  std::string error;
+  ASSERT_TRUE(LoadAnnotatedFaces(dir.string(), faces, error)) << error;
+  ASSERT_EQ(faces.size(), 6u);
+  std::map<std::string, std::string> group;
+  for (const AnnotatedFace& f : faces) group[std::filesystem::path(f.path).stem().string()] = f.group;
+  EXPECT_EQ(group["afw_111_1"], group["afw_111_2"]);
+  EXPECT_NE(group["afw_111_1"], group["afw_222_1"]);
+  EXPECT_EQ(group["3001_1"], group["3001_2"]);
+  EXPECT_NE(group["3001_1"], group["3002_1"]);
+  EXPECT_NE(group["afw_111_1"], group["3001_1"]);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -82,6 +82,14 @@ std::string helen_photo(const std::string& file) {
   const std::string stem = fs::path(file).stem().string();
   return stem.substr(0, stem.find('_'));
 }
+// The split key of a landmarks68 file: its photograph, PHOTO_N for Helen and
+// afw_PHOTO_N for AFW (whose faces of one photograph must stay together, and
+// whose photographs must not all fall in one group).
+std::string landmark_group(const std::string& file) {
+  const std::string stem = fs::path(file).stem().string();
+  if (stem.rfind("afw_", 0) != 0) return "helen:" + helen_photo(file);
+  return "afw:" + stem.substr(4, stem.find('_', 4) - 4);
+}
 
 // The AFLW crops' points count pixels from 1, not from 0 as the folder's
 // README says: faces aligned by their labels have their pupils about one
@@ -163,7 +171,7 @@ bool load_landmarks68(const std::string& dir, std::vector<AnnotatedFace>& faces,
     AnnotatedFace f;
     f.path = "landmarks68/images/" + file;
     f.source = FaceSource::kHelen68;
-    f.group = "helen:" + helen_photo(file);
+    f.group = landmark_group(file);
     f.right_eye = mean_point(p, 36, 6);
     f.left_eye = mean_point(p, 42, 6);
     f.nose = p[30];
