@@ -3,7 +3,9 @@
 // and the canonical face image are engine members reused for pictures of
 // the same size, so later calls ask for nothing as large as the grey
 // picture, and every later call asks for the same number of blocks (nothing
-// piles up from call to call). Without fine detail with the model pack, and with fine
+// piles up from call to call), at most a bound a little above what the
+// pipeline needs today: with fine detail most of it is the face outline's
+// drag (its B-spline search), the pose estimates and the head searches. Without fine detail with the model pack, and with fine
 // detail with the synthetic KTR.data of each head-check outcome. The
 // counting operator new of the benchmarks replaces the global one in this
 // program, and the library's calls reach it.
@@ -25,12 +27,13 @@ struct Case {
   std::string folder;
   int fine_detail;
   int expected;
+  long most_blocks;  // per call after the warm-up
 };
 
 const Case kCases[] = {
-    {"no fine detail", std::string(OSPREL_BINARY_DIR) + "/models", 0, 1},
-    {"fine detail, head accepted", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/accepts", 1, 1},
-    {"fine detail, head refused", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/refuses", 1, 0},
+    {"no fine detail", std::string(OSPREL_BINARY_DIR) + "/models", 0, 1, 45},
+    {"fine detail, head accepted", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/accepts", 1, 1, 520},
+    {"fine detail, head refused", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/refuses", 1, 0, 520},
 };
 
 int Process(HostLibrary& lib, const cv::Mat& picture) {
@@ -65,6 +68,7 @@ TEST(AllocationBudget, LaterPicturesReuseTheWorkingImagesAndAllocateAlike) {
     EXPECT_LT(BenchLargestAllocation(), grey_bytes) << "no later call copies a picture";
     EXPECT_EQ(per_call[1], per_call[0]);
     EXPECT_EQ(per_call[2], per_call[0]);
+    EXPECT_LE(per_call[0], c.most_blocks);
     RecordProperty(std::string(c.name) + ": allocations per call", static_cast<int>(per_call[0]));
     RecordProperty(std::string(c.name) + ": largest block", static_cast<int>(BenchLargestAllocation()));
   }
