@@ -1,0 +1,91 @@
+#include "tools/model_pack/LandmarkStarts.h"
+
+#include <cmath>
+
+#include "detect/cascade_detection.h"
+#include "engine/RK_Engine.h"
+
+namespace {
+
+RK_Vector2D EyeCentre(const Ibug68& points, int first) {
+  RK_Vector2D c(0.0f, 0.0f);
+  for (int k = first; k < first + 6; ++k) {
+    c.x += points[static_cast<std::size_t>(k)].x / 6.0f;
+    c.y += points[static_cast<std::size_t>(k)].y / 6.0f;
+  }
+  return c;
+}
+
+bool Inside(const RK_NBox& box, const RK_Vector2D& p) {
+  return p.x >= box.bottom_left.x && p.x <= box.top_right.x && p.y >= box.bottom_left.y && p.y <= box.top_right.y;
+}
+
+float Uniform(std::mt19937_64& rng, float limit) {
+  const double unit = static_cast<double>(rng() >> 11) * (1.0 / 9007199254740992.0);
+  return static_cast<float>((2.0 * unit - 1.0) * limit);
+}
+
+}  // namespace
+
+bool FindHead(RK_CascadeClassifier& cascade, const RK_Image& picture, RK_NBox& box) {
+  const RK_DetectionParams p;
+  return detect_colour(picture, cascade, box, p.top, p.left, p.width, p.height, 1.15f, 1, p.minprop, p.maxprop) >= 1;
+}
+
+bool BoxHoldsEyes(const RK_NBox& box, const Ibug68& points, int width, int height) {
+  const RK_Vector2D right = EyeCentre(points, 36);
+  const RK_Vector2D left = EyeCentre(points, 42);
+  return Inside(box, Normalised({right.x, right.y}, width, height)) &&
+         Inside(box, Normalised({left.x, left.y}, width, height));
+}
+
+RK_AnnoModel2D StartShape(const RK_RegressorCascade& cascade, const RK_Vector2D& s, const RK_EyeGuesses& guesses) {
+  RK_AnnoModel2D shape;
+  cascade.MeanShape(s, 0.5f, shape);
+  place_on_eyes(shape, s, guesses);
+  return shape;
+}
+
+RK_EyeGuesses JitteredGuesses(const RK_EyeGuesses& guesses, const RK_Vector2D& s, const StartJitter& jitter,
+                              std::mt19937_64& rng) {
+  const float rx = guesses.right.x * s.x, ry = guesses.right.y * s.y;
+  const float lx = guesses.left.x * s.x, ly = guesses.left.y * s.y;
+  const float distance = std::hypot(lx - rx, ly - ry);
+  const float angle = Uniform(rng, jitter.degrees) * 3.14159265f / 180.0f;
+  const float factor = 1.0f + Uniform(rng, jitter.scale);
+  const float mx = 0.5f * (rx + lx) + Uniform(rng, jitter.shift) * distance;
+  const float my = 0.5f * (ry + ly) + Uniform(rng, jitter.shift) * distance;
+  const float c = std::cos(angle) * factor, si = std::sin(angle) * factor;
+  const float hx = 0.5f * (lx - rx), hy = 0.5f * (ly - ry);  // midpoint to left eye
+  const float ox = c * hx - si * hy, oy = si * hx + c * hy;
+  RK_EyeGuesses out;
+  out.right = RK_Vector2D((mx - ox) / s.x, (my - oy) / s.y);
+  out.left = RK_Vector2D((mx + ox) / s.x, (my + oy) / s.y);
+  return out;
+}
+
+void RefinePasses(int stage_count, const std::function<void(std::uint32_t)>& refine) {
+  const std::uint32_t later = static_cast<std::uint32_t>(first_refine_stage(stage_count));
+  refine(0);
+  for (int pass = 0; pass < 3; ++pass) refine(later);
+}
+
+Ibug68 MirroredPoints(const Ibug68& points, int width) {
+  Ibug68 out{};
+  for (int i = 0; i < kIbugPoints; ++i) {
+    const PixelPoint& p = points[static_cast<std::size_t>(MirroredIbug(i))];
+    out[static_cast<std::size_t>(i)] = {static_cast<float>(width - 1) - p.x, p.y};
+  }
+  return out;
+}
+
+bool ReducedTruth(const Ibug68& points, int width, int height, RK_Vector& flat) {
+  RK_AnnoModel2D model = OutputModelFromPixels(points, width, height);
+  if (!model.reduce_to_face_x()) return false;
+  model.flatten(RK_Vector2D(static_cast<float>(width), static_cast<float>(height)), flat, true, -1);
+  return true;
+}
+
+float OuterEyeDistance(const Ibug68& points) {
+  return std::hypot(points[36].x - points[45].x, points[36].y - points[45].y);
+}

@@ -1,0 +1,134 @@
+#include "tools/model_pack/LandmarkTrainingSet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "core/RK_InStream.h"
+#include "image/grey_image.h"
+#include "tools/writers/photo_sources.h"
+
+namespace {
+
+enum class Outcome { kKept, kUnreadable, kNoHead, kWrongHead };
+
+struct Prepared {
+  Outcome outcome = Outcome::kUnreadable;
+  LandmarkFace face;
+  std::vector<RK_Vector> starts;  // the engine's first
+};
+
+// Rows and columns of the working picture kept around the box.
+struct Window {
+  int c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+};
+
+Window AroundBox(const RK_NBox& box, int width, int height) {
+  const float bw = (box.top_right.x - box.bottom_left.x) * static_cast<float>(width);
+  const float bh = (box.top_right.y - box.bottom_left.y) * static_cast<float>(height);
+  Window w;
+  w.c0 = std::max(0, static_cast<int>(std::floor(box.bottom_left.x * static_cast<float>(width) - 0.5f * bw)));
+  w.c1 = std::min(width, static_cast<int>(std::ceil(box.top_right.x * static_cast<float>(width) + 0.5f * bw)));
+  w.r0 = std::max(0, static_cast<int>(std::floor(box.bottom_left.y * static_cast<float>(height) - 0.5f * bh)));
+  w.r1 = std::min(height, static_cast<int>(std::ceil(box.top_right.y * static_cast<float>(height) + 0.5f * bh)));
+  return w;
+}
+
+RK_Array2D<unsigned char> Crop(const RK_Array2D<unsigned char>& grey, const Window& w) {
+  RK_Array2D<unsigned char> part(w.r1 - w.r0, w.c1 - w.c0);
+  for (int r = w.r0; r < w.r1; ++r) {
+    for (int c = w.c0; c < w.c1; ++c) part[r - w.r0][c - w.c0] = grey[r][c];
+  }
+  return part;
+}
+
+void Shift(RK_Vector& flat, const Window& w) {
+  for (std::int32_t k = 0; k + 1 < flat.length(); k += 2) {
+    flat[k] -= static_cast<float>(w.c0);
+    flat[k + 1] -= static_cast<float>(w.r0);
+  }
+}
+
+RK_Vector FlatStart(const RK_RegressorCascade& fields, const RK_Vector2D& s, const RK_EyeGuesses& guesses) {
+  RK_Vector flat;
+  StartShape(fields, s, guesses).flatten(s, flat, true, -1);
+  return flat;
+}
+
+Prepared Prepare(const HandFace& hand, bool mirror, const std::vector<unsigned char>& head_record,
+                 const RK_RegressorCascade& fields, int jittered, const StartJitter& jitter, std::uint64_t seed) {
+  Prepared out;
+  cv::Mat bgr = cv::imread(hand.picture, cv::IMREAD_COLOR);
+  RK_CascadeClassifier head;
+  if (bgr.empty() || !LoadHeadCascade(head_record, head)) return out;
+  Ibug68 points = hand.points;
+  if (mirror) {
+    cv::flip(bgr, bgr, 1);
+    points = MirroredPoints(points, bgr.cols);
+  }
+  if (!ReducedTruth(points, bgr.cols, bgr.rows, out.face.truth)) return out;
+  const RK_Image image = rk_engine_image(bgr);
+  RK_NBox box;
+  out.outcome = Outcome::kNoHead;
+  if (!FindHead(head, image, box)) return out;
+  out.outcome = Outcome::kWrongHead;
+  if (!BoxHoldsEyes(box, points, bgr.cols, bgr.rows)) return out;
+  out.outcome = Outcome::kKept;
+  out.face.normaliser = OuterEyeDistance(points);
+  const RK_Vector2D s(static_cast<float>(bgr.cols), static_cast<float>(bgr.rows));
+  const RK_EyeGuesses guesses = eye_guesses(box);
+  out.starts.push_back(FlatStart(fields, s, guesses));
+  std::mt19937_64 rng(seed);
+  for (int j = 0; j < jittered; ++j) out.starts.push_back(FlatStart(fields, s, JitteredGuesses(guesses, s, jitter, rng)));
+  RK_Array2D<unsigned char> grey;
+  ToGrey(image, grey);
+  const Window window = AroundBox(box, bgr.cols, bgr.rows);
+  out.face.grey = Crop(grey, window);
+  Shift(out.face.truth, window);
+  for (RK_Vector& start : out.starts) Shift(start, window);
+  return out;
+}
+
+void Tally(Outcome outcome, LandmarkCounts& counts) {
+  ++counts.pictures;
+  if (outcome == Outcome::kKept) ++counts.kept;
+  if (outcome == Outcome::kUnreadable) ++counts.unreadable;
+  if (outcome == Outcome::kNoHead) ++counts.no_head;
+  if (outcome == Outcome::kWrongHead) ++counts.wrong_head;
+}
+
+}  // namespace
+
+std::vector<unsigned char> ReadFileBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool LoadHeadCascade(const std::vector<unsigned char>& record, RK_CascadeClassifier& cascade) {
+  RK_InStream in(record.data(), record.size());
+  return !record.empty() && cascade.read(in) != nullptr;
+}
+
+LandmarkTrainingSet BuildTrainingSet(const std::vector<HandFace>& hand, const std::vector<unsigned char>& head_record,
+                                     const RK_RegressorCascade& fields, int jittered, const StartJitter& jitter,
+                                     std::uint64_t seed, WorkerPool& pool, Progress* progress) {
+  std::vector<Prepared> prepared(2 * hand.size());
+  pool.run(prepared.size(), [&](std::size_t i) {
+    prepared[i] = Prepare(hand[i / 2], i % 2 == 1, head_record, fields, jittered, jitter, seed * 7919u + i);
+    if (progress) progress->advance();
+  });
+  LandmarkTrainingSet set;
+  for (Prepared& p : prepared) {
+    Tally(p.outcome, set.counts);
+    if (p.outcome != Outcome::kKept) continue;
+    const std::size_t face = set.faces.size();
+    set.faces.push_back(std::move(p.face));
+    set.engine_starts.push_back(FitTrack{face, p.starts.front()});
+    for (RK_Vector& start : p.starts) set.tracks.push_back(FitTrack{face, std::move(start)});
+  }
+  return set;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// LandmarkTrainingSet: the training faces of the landmark fitter from the
+// 68-point hand annotations: every face and its mirror image (picture
+// flipped, points through the mirror map), as the engine would see them:
+// the head box from the head cascade on the colour picture, the working
+// grey picture, the engine's start and `jittered` jittered starts
+// (LandmarkStarts.h). To keep the set in memory each face keeps only the
+// part of its grey picture around the head box (half a box of margin on
+// every side); its shapes are moved into that part's pixels (whole-pixel
+// shifts, so the samples read the same picture values).
+// Faces without a head box, or whose first box is another face's (the
+// annotated eyes outside it), are counted and left out.
+// Thread safety: none; the work runs on the pool, results in face order.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/model_pack/HandFaces.h"
+#include "tools/model_pack/LandmarkStarts.h"
+#include "tools/model_pack/RegressorCascadeTrainer.h"
+
+struct LandmarkCounts {
+  int pictures = 0;    // pictures tried (mirror images included)
+  int kept = 0;
+  int unreadable = 0;  // picture or annotation not usable
+  int no_head = 0;
+  int wrong_head = 0;
+};
+
+struct LandmarkTrainingSet {
+  std::vector<LandmarkFace> faces;
+  std::vector<FitTrack> engine_starts;  // one per face
+  std::vector<FitTrack> tracks;         // the engine's starts, then the jittered ones, face by face
+  LandmarkCounts counts;
+};
+
+// `head_record`: the bytes of the head cascade record (HS.data).
+LandmarkTrainingSet BuildTrainingSet(const std::vector<HandFace>& hand, const std::vector<unsigned char>& head_record,
+                                     const RK_RegressorCascade& fields, int jittered, const StartJitter& jitter,
+                                     std::uint64_t seed, WorkerPool& pool, Progress* progress);
+
+// Reads a whole file; empty when it cannot be read.
+std::vector<unsigned char> ReadFileBytes(const std::string& path);
+
+// A head cascade read from record bytes; false when they do not hold one.
+bool LoadHeadCascade(const std::vector<unsigned char>& record, RK_CascadeClassifier& cascade);

@@ -1,0 +1,79 @@
+#include "tools/model_pack/ShapeSampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "tools/model_pack/Triangulation.h"
+
+namespace {
+
+struct Extent {
+  explicit Extent(const RK_Vector& v) {
+    const std::int32_t points = v.length() / 2;
+    if (points == 0) return;
+    min_x = max_x = v[0];
+    min_y = max_y = v[1];
+    for (std::int32_t k = 1; k < points; ++k) {
+      min_x = std::min(min_x, v[2 * k]);
+      max_x = std::max(max_x, v[2 * k]);
+      min_y = std::min(min_y, v[2 * k + 1]);
+      max_y = std::max(max_y, v[2 * k + 1]);
+    }
+  }
+  float min_x = 0.0f, max_x = 0.0f, min_y = 0.0f, max_y = 0.0f;
+};
+
+std::vector<RK_Vector2D> PointsOf(const RK_Vector& flat) {
+  std::vector<RK_Vector2D> points;
+  for (std::int32_t k = 0; k + 1 < flat.length(); k += 2) points.emplace_back(flat[k], flat[k + 1]);
+  return points;
+}
+
+// A uniform value in [0, 1) from 53 random bits.
+double Unit(std::mt19937_64& rng) { return static_cast<double>(rng() >> 11) * (1.0 / 9007199254740992.0); }
+
+// A random point in the disc of radius r about p.
+RK_Vector2D NearPoint(std::mt19937_64& rng, const RK_Vector2D& p, float r) {
+  const double angle = 2.0 * 3.14159265358979323846 * Unit(rng);
+  const double distance = r * std::sqrt(Unit(rng));
+  return RK_Vector2D(p.x + static_cast<float>(distance * std::cos(angle)),
+                     p.y + static_cast<float>(distance * std::sin(angle)));
+}
+
+}  // namespace
+
+float FlatHeight(const RK_Vector& shape) {
+  const Extent e(shape);
+  return e.max_y - e.min_y;
+}
+
+// The same sums as the cascade's own measure of a shape's size.
+float FlatDiagonal(const RK_Vector& shape) {
+  const Extent e(shape);
+  const float w = e.max_x - e.min_x;
+  const float h = e.max_y - e.min_y;
+  return std::sqrt(w * w + h * h);
+}
+
+RK_Sampler2D BuildShapeSampler(const RK_Vector& mean, int samples, float radius, std::uint64_t seed) {
+  RK_Sampler2D sampler;
+  const std::vector<RK_Vector2D> points = PointsOf(mean);
+  const std::vector<Triangle> triangles = DelaunayTriangles(points);
+  if (triangles.empty() || samples < 1) return sampler;
+  sampler.ref_points.resize(0, static_cast<std::int32_t>(points.size()) - 1);
+  for (std::size_t i = 0; i < points.size(); ++i) sampler.ref_points[static_cast<std::int32_t>(i)] = points[i];
+  for (const Triangle& t : triangles) sampler.triangles.append(RK_TRIANGLE(t[0], t[1], t[2]));
+  std::mt19937_64 rng(seed);
+  const float r = radius * FlatHeight(mean);
+  sampler.samples.resize(0, samples - 1);
+  for (std::int32_t j = 0; j < samples; ++j) {
+    const RK_Vector2D q = NearPoint(rng, points[static_cast<std::size_t>(rng() % points.size())], r);
+    std::array<float, 3> w{};
+    const int t = PlaceAmong(points, triangles, q, w);
+    const Triangle& corners = triangles[static_cast<std::size_t>(t)];
+    sampler.samples[j] = RK_Barys(w[0], w[1], w[2], RK_TRIANGLE(corners[0], corners[1], corners[2]));
+  }
+  return sampler;
+}

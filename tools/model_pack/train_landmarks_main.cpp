@@ -1,0 +1,221 @@
+// train_landmarks: trains the landmark fitter (the regressor cascade) and
+// the fit-error model of KTR.data on the 68-point hand annotations of the
+// training part, and measures both as the engine runs them on the
+// calibration part.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/RK_InStream.h"
+#include "tools/model_pack/ConverterBuilder.h"
+#include "tools/model_pack/FitErrorTrainer.h"
+#include "tools/model_pack/LandmarkFigures.h"
+#include "tools/model_pack/LandmarkTrainingSet.h"
+#include "tools/model_pack/MeanFace3D.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUsage[] =
+    "Usage: train_landmarks --data DIR --head FILE --out DIR [options]\n"
+    "\n"
+    "Trains the regressor cascade and the fit-error model on the 68-point\n"
+    "annotations of DIR/landmarks68 (training part, each face also mirrored),\n"
+    "starting every face where the engine starts it: the head cascade FILE\n"
+    "(HS.data) on the photo, the mean shape on the eye guesses of the box.\n"
+    "Writes DIR/regressor.rec and DIR/fit_error.rec, prints the training\n"
+    "error after each stage, then fits the calibration part as the engine does\n"
+    "and prints its errors (in outer-eye-corner distances).\n"
+    "\n"
+    "Options:\n"
+    "  --seed N           seed of every random choice (default 1)\n"
+    "  --stages N         cascade stages (default 10)\n"
+    "  --samples N        sampler samples (default 600)\n"
+    "  --trees N          trees per stage (default 300)\n"
+    "  --depth N          tree depth (default 4)\n"
+    "  --starts N         jittered starts per face besides the engine's (default 3)\n"
+    "  --limit N          use the first N training faces only (default all)\n"
+    "  --threads N        worker threads (default 2)\n"
+    "  --help             print this text\n";
+
+struct Options {
+  std::string data, head, out;
+  std::uint64_t seed = 1;
+  CascadeSettings cascade;
+  int starts = 3;
+  std::size_t limit = 0;
+  int threads = 2;
+};
+
+int ToInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
+
+bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
+  o.cascade.boost.trees = 300;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--data" && has_value) o.data = argv[++i];
+    else if (arg == "--head" && has_value) o.head = argv[++i];
+    else if (arg == "--out" && has_value) o.out = argv[++i];
+    else if (arg == "--seed" && has_value) o.seed = std::strtoull(argv[++i], nullptr, 10);
+    else if (arg == "--stages" && has_value) o.cascade.stages = ToInt(argv[++i]);
+    else if (arg == "--samples" && has_value) o.cascade.samples = ToInt(argv[++i]);
+    else if (arg == "--trees" && has_value) o.cascade.boost.trees = ToInt(argv[++i]);
+    else if (arg == "--depth" && has_value) o.cascade.boost.depth = ToInt(argv[++i]);
+    else if (arg == "--starts" && has_value) o.starts = ToInt(argv[++i]);
+    else if (arg == "--limit" && has_value) o.limit = static_cast<std::size_t>(ToInt(argv[++i]));
+    else if (arg == "--threads" && has_value) o.threads = ToInt(argv[++i]);
+    else {
+      error = "unknown or incomplete option: " + arg;
+      return false;
+    }
+  }
+  o.cascade.seed = o.seed;
+  if (o.data.empty() || o.head.empty() || o.out.empty()) error = "--data, --head and --out are required";
+  if (o.cascade.stages < 1 || o.cascade.samples < 2 || o.cascade.boost.trees < 1 || o.cascade.boost.depth < 1 ||
+      o.cascade.boost.depth > 12 || o.starts < 0 || o.threads < 1 || o.cascade.samples > 65535) {
+    error = "stages, trees and threads must be positive, depth 1 to 12, samples 2 to 65535, starts not negative";
+  }
+  return error.empty();
+}
+
+// Where the trained cascade takes the engine's starts with the engine's
+// passes, and the same fits with their errors halved, doubled and tripled:
+// the fit-error model's examples.
+std::vector<FitTrack> FitErrorTracks(const RegressorCascadeTrainer& trainer, const LandmarkTrainingSet& set,
+                                     WorkerPool& pool) {
+  std::vector<FitTrack> fitted = set.engine_starts;
+  pool.run(fitted.size(), [&](std::size_t i) {
+    const RK_Array2D<unsigned char>& grey = set.faces[fitted[i].face].grey;
+    const RK_Vector2D frame(static_cast<float>(grey.cols()), static_cast<float>(grey.rows()));
+    RK_AnnoModel2D shape = trainer.fields().m_mean_model;
+    shape.unflatten(frame, fitted[i].shape, true);
+    RefinePasses(trainer.stage_count(), [&](std::uint32_t first) { trainer.Refine(grey, shape, first); });
+    shape.flatten(frame, fitted[i].shape, true, -1);
+  });
+  std::vector<FitTrack> tracks = fitted;
+  for (const float factor : {0.5f, 2.0f, 3.0f}) {
+    for (const FitTrack& t : fitted) {
+      FitTrack moved = t;
+      const RK_Vector& truth = set.faces[t.face].truth;
+      for (std::int32_t k = 0; k < moved.shape.length(); ++k) moved.shape[k] = truth[k] + factor * (t.shape[k] - truth[k]);
+      tracks.push_back(moved);
+    }
+  }
+  return tracks;
+}
+
+template <class Model>
+bool Save(const Model& model, const std::string& path) {
+  RK_OutStream out;
+  if (model.Write(out) && out.save(path)) return true;
+  std::fprintf(stderr, "train_landmarks: cannot write %s\n", path.c_str());
+  return false;
+}
+
+template <class Model>
+bool Load(const std::string& path, Model& model) {
+  const std::unique_ptr<RK_InStream> in = RK_InStream::open_file(path.c_str());
+  if (in && model.Read(*in)) return true;
+  std::fprintf(stderr, "train_landmarks: the library does not read %s back\n", path.c_str());
+  return false;
+}
+
+void PrintCounts(const LandmarkCounts& c) {
+  std::printf("training pictures (with mirror images) %d: kept %d, no head %d, another face's head %d, unreadable %d\n",
+              c.pictures, c.kept, c.no_head, c.wrong_head, c.unreadable);
+}
+
+void PrintStageErrors(const std::vector<double>& errors) {
+  std::printf("training error (reduced points, outer-eye-corner distances): start %.4f\n", errors.front());
+  for (std::size_t i = 1; i < errors.size(); ++i) std::printf("  after stage %zu: %.4f\n", i - 1, errors[i]);
+}
+
+// Trains and writes both models; the training part's mean face also gives
+// the converter the calibration figures need.
+int Run(const Options& o) {
+  std::vector<HandFace> all;
+  std::string error;
+  if (!LoadHandFaces(o.data, all, error)) {
+    std::fprintf(stderr, "train_landmarks: %s\n", error.c_str());
+    return 1;
+  }
+  std::vector<HandFace> training = FacesOf(all, SplitPart::kTraining);
+  if (o.limit > 0 && training.size() > o.limit) training.resize(o.limit);
+  const std::vector<unsigned char> head_record = ReadFileBytes(o.head);
+  RK_CascadeClassifier head;
+  if (!LoadHeadCascade(head_record, head)) {
+    std::fprintf(stderr, "train_landmarks: %s is not a head cascade record\n", o.head.c_str());
+    return 1;
+  }
+  fs::create_directories(o.out);
+  const MeanFace3D face = BuildMeanFace3D(PointsOf(training));
+  RegressorCascadeTrainer trainer(ReducedMeanModel(face), RK_Vector2D(MeanFace3D::kFrame, MeanFace3D::kFrame),
+                                  o.cascade);
+  WorkerPool pool(o.threads);
+  LandmarkTrainingSet set;
+  {
+    Progress progress("training pictures", 2 * training.size());
+    set = BuildTrainingSet(training, head_record, trainer.fields(), o.starts, StartJitter{}, o.seed, pool, &progress);
+  }
+  PrintCounts(set.counts);
+  std::vector<double> errors;
+  {
+    Progress progress("cascade trees", static_cast<std::size_t>(o.cascade.stages * o.cascade.boost.trees));
+    errors = trainer.Train(set.faces, set.tracks, pool, &progress);
+  }
+  if (errors.empty() || !Save(trainer, o.out + "/regressor.rec")) return 1;
+  PrintStageErrors(errors);
+
+  FitErrorTrainer fit_error(trainer.fields());
+  BoostSettings fit_boost = o.cascade.boost;
+  fit_boost.trees = std::max(50, o.cascade.boost.trees / 2);
+  {
+    const std::vector<FitTrack> tracks = FitErrorTracks(trainer, set, pool);
+    Progress progress("fit-error trees", static_cast<std::size_t>(fit_boost.trees));
+    if (!fit_error.Train(set.faces, tracks, fit_boost, o.seed + 17, pool, &progress) ||
+        !Save(fit_error, o.out + "/fit_error.rec")) {
+      return 1;
+    }
+  }
+
+  RK_RegressorCascade cascade;
+  RK_FitErrorModel fit_model;
+  if (!Load(o.out + "/regressor.rec", cascade) || !Load(o.out + "/fit_error.rec", fit_model)) return 1;
+  std::unique_ptr<RK_AnnoConverter> converter = BuildConverter(face, PixelShapes(training), ConverterBins{}, 98.0f);
+  if (!converter) {
+    std::fprintf(stderr, "train_landmarks: the training shapes give no converter\n");
+    return 1;
+  }
+  const std::vector<HandFace> calibration = FacesOf(all, SplitPart::kCalibration);
+  FitFigures figures;
+  {
+    Progress progress("calibration fits", calibration.size());
+    figures = MeasureFits(calibration, head, cascade, fit_model, *converter, &progress);
+  }
+  std::printf("calibration part, fitted as the engine fits:\n%s", DescribeFigures(figures).c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  }
+  Options options;
+  std::string error;
+  if (!ParseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "train_landmarks: %s\n\n%s", error.c_str(), kUsage);
+    return 2;
+  }
+  return Run(options);
+}
