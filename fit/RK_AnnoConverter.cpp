@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/RK_Transform2D.h"
 #include "core/rk_round.h"
 #include "core/rotation_angles.h"
 
@@ -51,6 +52,13 @@ bool all_finite(const RK_Vector& v) {
 RK_Vector2D times(const RK_Vector2D& p, const RK_Vector2D& size) { return {p.x * size.x, p.y * size.y}; }
 
 RK_Vector2D divided(const RK_Vector2D& p, const RK_Vector2D& size) { return {p.x / size.x, p.y / size.y}; }
+
+// Points closer than this many pixels count as one control point.
+constexpr float kSamePoint = 1e-3f;
+
+bool Coincide(const RK_Vector2D& a, const RK_Vector2D& b) {
+  return std::fabs(a.x - b.x) < kSamePoint && std::fabs(a.y - b.y) < kSamePoint;
+}
 
 }  // namespace
 
@@ -207,6 +215,18 @@ void RK_AnnoConverter::OrderInnerMouth(RK_AnnoModel2D& model) const {
   std::swap(mouth[2], mouth[4]);
 }
 
+// A pair joins the warp's correspondences unless its template point or its
+// fitted point coincides with one already taken: a repeated control point
+// (two lips of a closed mouth fitted onto one place) makes the spline's
+// system singular.
+void RK_AnnoConverter::AddPair(const RK_Vector2D& from, const RK_Vector2D& to) {
+  for (std::int32_t k = 0; k < m_from.count(); ++k) {
+    if (Coincide(m_from[k], from) || Coincide(m_to[k], to)) return;
+  }
+  m_from.append(from);
+  m_to.append(to);
+}
+
 // Past the middle of the nose's first and last points, away from its centre.
 RK_Vector2D RK_AnnoConverter::ChinTarget(const RK_Vector2D& frame, const RK_AnnoModel2D& model) const {
   const RK_Annotation2D& nose = model[m_nose];
@@ -226,16 +246,22 @@ void RK_AnnoConverter::PlacePoints(const RK_Vector2D& frame, const RK_AnnoModel2
   for (std::int32_t a = 0; a < fitted.count(); ++a) {
     for (std::int32_t j = 0; j < fitted[a].count(); ++j) {
       const rk_coord source = m_reduced_sources[a][j];
-      m_from.append(times(out[source.x][source.y], frame));
-      m_to.append(times(fitted[a][j], frame));
+      AddPair(times(out[source.x][source.y], frame), times(fitted[a][j], frame));
     }
   }
-  m_warp.Solve(m_from, m_to);
+  const bool warped = m_warp.Solve(m_from, m_to);
+  // Without a warp (too few distinct points, all on one line) the template
+  // follows the fitted points by their similarity transform instead.
+  const RK_Transform2D similar = warped ? RK_Transform2D() : RK_Transform2D(m_from, m_to);
   for (std::int32_t a = 0; a < out.count(); ++a) {
     for (std::int32_t j = 0; j < out[a].count(); ++j) {
       const rk_coord source = m_source_map[a][j];
-      out[a][j] = source.x < 0 || source.y < 0 ? divided(m_warp.Map(times(out[a][j], frame)), frame)
-                                               : fitted[source.x][source.y];
+      if (source.x >= 0 && source.y >= 0) {
+        out[a][j] = fitted[source.x][source.y];
+        continue;
+      }
+      const RK_Vector2D p = times(out[a][j], frame);
+      out[a][j] = divided(warped ? m_warp.Map(p) : similar.apply(p), frame);
     }
   }
 }

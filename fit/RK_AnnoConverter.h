@@ -17,6 +17,12 @@
 // solution, the flat model), which are kept from call to call so that a
 // conversion allocates next to nothing once a first one has sized them.
 // Members marked carried are read and kept, never interpreted.
+//
+// The warp takes one correspondence per distinct point: a pair whose
+// template or fitted point repeats an earlier one is left out (the spline
+// cannot pass one control point to two places, and its system would be
+// singular), and when no warp can be solved the other points follow the
+// similarity transform of the pairs instead of collapsing to the origin.
 // Thread safety: none (one engine, one thread).
 
 #include <cstdint>
@@ -102,6 +108,7 @@ class RK_AnnoConverter {
   bool TemplatesFit() const;
   RK_Vector3D EstimateAngles(const RK_Vector2D& frame, const RK_AnnoModel2D& model);
   void OrderInnerMouth(RK_AnnoModel2D& model) const;
+  void AddPair(const RK_Vector2D& from, const RK_Vector2D& to);
   RK_Vector2D ChinTarget(const RK_Vector2D& frame, const RK_AnnoModel2D& model) const;
   bool MapReducedPoints();
   void PlacePoints(const RK_Vector2D& frame, const RK_AnnoModel2D& fitted, RK_AnnoModel2D& out);

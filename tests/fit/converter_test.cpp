@@ -179,6 +179,46 @@ TEST(ConverterConvert, InnerMouthListedLowerLipFirstIsPutInOrderAndEqualHeightsA
   EXPECT_NEAR(level[out_mouth][10].x, p5.x, 1e-6f);
 }
 
+// A closed mouth fits the inner lips onto each other: the repeated points
+// must not break the warp, which would leave every warped point at the
+// origin. Without a shape model to pull them back, the warped points away
+// from the inner mouth still land on the picture.
+TEST(ConverterConvert, AClosedMouthKeepsTheWarp) {
+  const RK_Vector3D angles(14, -14, 0);
+  auto converter = SyntheticConverter();
+  converter->shape_model.SetStatModel(nullptr);
+  const std::int32_t mouth = converter->InnerMouthIndex();
+  RK_AnnoModel2D model = ReducedPicture(angles);
+  model[mouth][5] = model[mouth][1];
+  model[mouth][4] = model[mouth][2];
+  ASSERT_TRUE(converter->Convert(kFrameSize, model));
+  // FACE, whose chin is dragged without the model to straighten it, and the
+  // inner mouth, fitted closed, are left out.
+  const RK_AnnoModel2D full = FramePicture(angles);
+  const std::int32_t out_mouth = full.find("INNER MOUTH"), face = full.find("FACE");
+  const RK_AnnoModel2D rest = Without(Without(model, out_mouth, -1), face, -1);
+  EXPECT_LT(WorstPixelError(rest, Without(Without(full, out_mouth, -1), face, -1)), 3.5f)
+      << "the thin-plate warp, not only a similarity transform, carries the template";
+}
+
+// Fitted points all on one place leave one distinct pair, too few for a
+// warp: the other points follow the pairs' similarity transform (here none
+// can be fitted: the identity) rather than falling to the origin.
+TEST(ConverterConvert, WithoutAWarpTheTemplateFollowsBySimilarity) {
+  auto converter = SyntheticConverter();
+  converter->shape_model.SetStatModel(nullptr);
+  RK_AnnoModel2D model = ReducedPicture(RK_Vector3D(0, 0, 0));
+  for (std::int32_t a = 0; a < model.count(); ++a) {
+    for (std::int32_t j = 0; j < model[a].count(); ++j) model[a][j] = RK_Vector2D(0.5f, 0.5f);
+  }
+  ASSERT_TRUE(converter->Convert(kFrameSize, model));
+  const std::int32_t iris = model.find("RIGHT IRIS");
+  for (std::int32_t j = 0; j < model[iris].count(); ++j) {
+    EXPECT_TRUE(std::isfinite(model[iris][j].x) && std::isfinite(model[iris][j].y));
+    EXPECT_GT(model[iris][j].x, 0.2f) << "not at the origin";
+  }
+}
+
 TEST(ConverterConvert, RefusesAFittedSetOutsideTheReducedLayout) {
   auto converter = SyntheticConverter();
   const RK_AnnoModel2D full = FramePicture(RK_Vector3D(0, 0, 0));
