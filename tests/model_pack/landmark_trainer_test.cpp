@@ -67,27 +67,6 @@ cv::Mat Draw(const Ibug68& f) {
   return bgr;
 }
 
-// The flat shape x turned, scaled and moved about its centroid.
-RK_Vector MovedShape(const RK_Vector& x, std::mt19937& rng) {
-  const float angle = Between(rng, 6.0f) * 3.14159265f / 180.0f;
-  const float scale = 1.0f + Between(rng, 0.08f);
-  const float dx = Between(rng, 6.0f), dy = Between(rng, 6.0f);
-  float cx = 0, cy = 0;
-  const std::int32_t n = x.length() / 2;
-  for (std::int32_t k = 0; k < n; ++k) {
-    cx += x[2 * k] / n;
-    cy += x[2 * k + 1] / n;
-  }
-  const float c = std::cos(angle) * scale, s = std::sin(angle) * scale;
-  RK_Vector out(x.length());
-  for (std::int32_t k = 0; k < n; ++k) {
-    const float px = x[2 * k] - cx, py = x[2 * k + 1] - cy;
-    out[2 * k] = cx + dx + c * px - s * py;
-    out[2 * k + 1] = cy + dy + s * px + c * py;
-  }
-  return out;
-}
-
 struct SyntheticSet {
   std::vector<LandmarkFace> faces;
   std::vector<FitTrack> tracks;
@@ -95,6 +74,7 @@ struct SyntheticSet {
 
 SyntheticSet MakeSet(unsigned seed, int faces, int starts) {
   std::mt19937 rng(seed);
+  std::mt19937_64 start_rng(seed);
   SyntheticSet set;
   for (int i = 0; i < faces; ++i) {
     const Ibug68 points = MovedFace(rng);
@@ -103,7 +83,7 @@ SyntheticSet MakeSet(unsigned seed, int faces, int starts) {
     EXPECT_TRUE(ReducedTruth(points, kSide, kSide, face.truth));
     face.normaliser = OuterEyeDistance(points);
     for (int j = 0; j < starts; ++j) {
-      set.tracks.push_back(FitTrack{set.faces.size(), MovedShape(face.truth, rng)});
+      set.tracks.push_back(FitTrack{set.faces.size(), JitteredShape(face.truth, 6.0f, 0.08f, 6.0f, start_rng)});
     }
     set.faces.push_back(std::move(face));
   }

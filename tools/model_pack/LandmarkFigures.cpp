@@ -55,11 +55,17 @@ Step FitOne(const HandFace& hand, RK_CascadeClassifier& head, RK_RegressorCascad
   ToGrey(image, grey);
   const RK_Vector2D s(static_cast<float>(bgr.cols), static_cast<float>(bgr.rows));
   RK_AnnoModel2D shape = StartShape(cascade, s, eye_guesses(box));
-  RefinePasses(cascade.stage_count(), [&](std::uint32_t first) { cascade.Refine(grey, shape, false, first); });
-  fit.fit_error = std::fabs(fit_error.FitError(grey, shape));
-  RK_Vector flat;
-  shape.flatten(s, flat, true, -1);
   const float normaliser = OuterEyeDistance(hand.points);
+  RK_Vector flat;
+  int passes = 0;
+  RefinePasses(cascade.stage_count(), [&](std::uint32_t first) {
+    cascade.Refine(grey, shape, false, first);
+    if (passes++ > 0) return;
+    shape.flatten(s, flat, true, -1);
+    fit.reduced_first_pass = ShapeError(flat, truth, normaliser);
+  });
+  fit.fit_error = std::fabs(fit_error.FitError(grey, shape));
+  shape.flatten(s, flat, true, -1);
   fit.reduced = ShapeError(flat, truth, normaliser);
   if (!converter.Convert(s, shape)) return Step::kUnreadable;
   fit.points68 = Error68(shape, hand.points, s, bgr.cols, bgr.rows);
@@ -130,11 +136,12 @@ FitFigures MeasureFits(const std::vector<HandFace>& faces, RK_CascadeClassifier&
 }
 
 std::string DescribeFigures(const FitFigures& figures) {
-  std::vector<double> all, helen, afw, reduced, worse_eye, scores;
+  std::vector<double> all, helen, afw, reduced, first_pass, worse_eye, scores;
   for (const FaceFit& f : figures.fits) {
     all.push_back(f.points68);
     (f.afw ? afw : helen).push_back(f.points68);
     reduced.push_back(f.reduced);
+    first_pass.push_back(f.reduced_first_pass);
     worse_eye.push_back(std::max(f.right_eye, f.left_eye));
     scores.push_back(f.fit_error);
   }
@@ -149,7 +156,8 @@ std::string DescribeFigures(const FitFigures& figures) {
                static_cast<double>(afw.size()));
   text += Line("eyes: both within 0.05 %.3f, worse within 0.10 %.3f\n", ShareAtMost(worse_eye, 0.05),
                ShareAtMost(worse_eye, 0.10));
-  text += Line("reduced-point error: mean %.4f; fit error vs 68-point error: rank correlation %.3f\n", Mean(reduced),
-               RankCorrelation(scores, all));
+  text += Line("reduced-point error: mean %.4f after the first pass, %.4f after all four\n", Mean(first_pass),
+               Mean(reduced));
+  text += Line("fit error vs 68-point error: rank correlation %.3f\n", RankCorrelation(scores, all));
   return text;
 }

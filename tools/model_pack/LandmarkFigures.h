@@ -24,6 +24,7 @@
 struct FaceFit {
   bool afw = false;
   double reduced = 0.0;   // mean reduced-point error
+  double reduced_first_pass = 0.0;  // the same after the first Refine pass
   double points68 = 0.0;  // mean error over the 68 points
   double right_eye = 0.0, left_eye = 0.0;
   float fit_error = 0.0f;  // |FitError|
@@ -41,5 +42,6 @@ FitFigures MeasureFits(const std::vector<HandFace>& faces, RK_CascadeClassifier&
 // The figures as lines of text: counts, the mean and 95th percentile of the
 // 68-point error (all, Helen, AFW), the share within 0.08, the eye shares
 // (both within 0.05, worse within 0.10), the reduced-point error and the
+// reduced-point error after the first and after all four passes, and the
 // rank correlation of the fit error with the 68-point error.
 std::string DescribeFigures(const FitFigures& figures);

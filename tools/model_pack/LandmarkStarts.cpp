@@ -64,6 +64,26 @@ RK_EyeGuesses JitteredGuesses(const RK_EyeGuesses& guesses, const RK_Vector2D& s
   return out;
 }
 
+RK_Vector JitteredShape(const RK_Vector& x, float shift, float scale, float degrees, std::mt19937_64& rng) {
+  const float angle = Uniform(rng, degrees) * 3.14159265f / 180.0f;
+  const float factor = 1.0f + Uniform(rng, scale);
+  const float dx = Uniform(rng, shift), dy = Uniform(rng, shift);
+  const std::int32_t n = x.length() / 2;
+  float cx = 0.0f, cy = 0.0f;
+  for (std::int32_t k = 0; k < n; ++k) {
+    cx += x[2 * k] / static_cast<float>(n);
+    cy += x[2 * k + 1] / static_cast<float>(n);
+  }
+  const float c = std::cos(angle) * factor, si = std::sin(angle) * factor;
+  RK_Vector out(x.length());
+  for (std::int32_t k = 0; k < n; ++k) {
+    const float px = x[2 * k] - cx, py = x[2 * k + 1] - cy;
+    out[2 * k] = cx + dx + c * px - si * py;
+    out[2 * k + 1] = cy + dy + si * px + c * py;
+  }
+  return out;
+}
+
 void RefinePasses(int stage_count, const std::function<void(std::uint32_t)>& refine) {
   const std::uint32_t later = static_cast<std::uint32_t>(first_refine_stage(stage_count));
   refine(0);

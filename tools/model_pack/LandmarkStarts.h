@@ -44,6 +44,10 @@ struct StartJitter {
 RK_EyeGuesses JitteredGuesses(const RK_EyeGuesses& guesses, const RK_Vector2D& s, const StartJitter& jitter,
                               std::mt19937_64& rng);
 
+// The flat shape x turned by up to `degrees`, scaled by up to 1 +- `scale`
+// and moved by up to `shift` pixels in x and y, about its centroid.
+RK_Vector JitteredShape(const RK_Vector& x, float shift, float scale, float degrees, std::mt19937_64& rng);
+
 // The engine's passes over a cascade of `stage_count` stages: refine(0),
 // then refine(half the count) three times.
 void RefinePasses(int stage_count, const std::function<void(std::uint32_t)>& refine);

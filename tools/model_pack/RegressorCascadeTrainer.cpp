@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "core/RK_InStream.h"
 #include "core/RK_String.h"
+#include "engine/pipeline_geometry.h"
 #include "fit/ReadRegressor.h"
+#include "tools/model_pack/LandmarkStarts.h"
 #include "tools/model_pack/ShapeSampler.h"
 #include "tools/writers/fit_model_writers.h"
 #include "tools/writers/regressor_writers.h"
@@ -16,10 +19,13 @@ RK_Vector2D FrameOf(const RK_Array2D<unsigned char>& image) {
   return RK_Vector2D(static_cast<float>(image.cols()), static_cast<float>(image.rows()));
 }
 
-double MeanError(const std::vector<LandmarkFace>& faces, const std::vector<FitTrack>& tracks) {
+// Over the first `count` tracks.
+double MeanError(const std::vector<LandmarkFace>& faces, const std::vector<FitTrack>& tracks, std::size_t count) {
   double sum = 0.0;
-  for (const FitTrack& t : tracks) sum += ShapeError(t.shape, faces[t.face].truth, faces[t.face].normaliser);
-  return tracks.empty() ? 0.0 : sum / static_cast<double>(tracks.size());
+  for (std::size_t i = 0; i < count; ++i) {
+    sum += ShapeError(tracks[i].shape, faces[tracks[i].face].truth, faces[tracks[i].face].normaliser);
+  }
+  return count == 0 ? 0.0 : sum / static_cast<double>(count);
 }
 
 }  // namespace
@@ -81,12 +87,25 @@ std::vector<double> RegressorCascadeTrainer::Train(const std::vector<LandmarkFac
                                                    Progress* progress) {
   std::vector<double> errors;
   if (tracks.empty() || m_fields->m_sampler.sample_count() < 2) return errors;
-  errors.push_back(MeanError(faces, tracks));
+  const std::size_t given = tracks.size();
+  const int later = first_refine_stage(m_settings.stages);
+  errors.push_back(MeanError(faces, tracks, given));
   for (int i = 0; i < m_settings.stages; ++i) {
+    if (i == later) AddSettledTracks(faces, tracks);
     if (!TrainStage(i, faces, tracks, pool, progress)) return {};
-    errors.push_back(MeanError(faces, tracks));
+    errors.push_back(MeanError(faces, tracks, given));
   }
   return errors;
+}
+
+void RegressorCascadeTrainer::AddSettledTracks(const std::vector<LandmarkFace>& faces,
+                                               std::vector<FitTrack>& tracks) const {
+  if (m_settings.settled <= 0.0f) return;
+  std::mt19937_64 rng(m_settings.seed * 2654435761u + 12345u);
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    const float shift = m_settings.settled * faces[f].normaliser;
+    tracks.push_back(FitTrack{f, JitteredShape(faces[f].truth, shift, m_settings.settled, 2.0f, rng)});
+  }
 }
 
 bool RegressorCascadeTrainer::TrainStage(int i, const std::vector<LandmarkFace>& faces, std::vector<FitTrack>& tracks,

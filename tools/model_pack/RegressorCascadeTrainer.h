@@ -48,6 +48,11 @@ struct CascadeSettings {
   int samples = 600;
   float sample_radius = 0.12f;  // of the mean shape's height, about a landmark
   float step = 1.0f;
+  // From the first stage of the engine's later passes on, one more track
+  // per face starts near the hand shape (moved by up to `settled` outer-eye
+  // distances, turned and scaled a little): the later passes run those
+  // stages again on shapes that have settled, which must stay put.
+  float settled = 0.03f;
   BoostSettings boost;
   std::uint64_t seed = 1;
 };
@@ -68,9 +73,10 @@ class RegressorCascadeTrainer {
   int stage_count() const { return static_cast<int>(m_stages.size()); }
 
   // Trains settings.stages stages on `tracks`, which end where the trained
-  // stages take them. Returns the mean ShapeError before the first stage
-  // and after each stage; empty when there are no tracks or a stage cannot
-  // be trained or written.
+  // stages take them (the settled tracks appended). Returns the mean
+  // ShapeError of the given tracks before the first stage and after each
+  // stage; empty when there are no tracks or a stage cannot be trained or
+  // written.
   std::vector<double> Train(const std::vector<LandmarkFace>& faces, std::vector<FitTrack>& tracks, WorkerPool& pool,
                             Progress* progress);
 
@@ -86,6 +92,7 @@ class RegressorCascadeTrainer {
   bool Write(RK_OutStream& out) const;
 
  private:
+  void AddSettledTracks(const std::vector<LandmarkFace>& faces, std::vector<FitTrack>& tracks) const;
   bool TrainStage(int i, const std::vector<LandmarkFace>& faces, std::vector<FitTrack>& tracks, WorkerPool& pool,
                   Progress* progress);
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 #include "core/RK_InStream.h"
 #include "tools/model_pack/ConverterBuilder.h"
 #include "tools/model_pack/FitErrorTrainer.h"
@@ -211,6 +213,9 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // Every worker runs its own head search; OpenCV's own threads stay off,
+  // so the search never switches them while another worker searches.
+  cv::setNumThreads(1);
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, options, error)) {
