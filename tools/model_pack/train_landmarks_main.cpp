@@ -40,7 +40,7 @@ const char kUsage[] =
     "  --samples N        sampler samples (default 600)\n"
     "  --trees N          trees per stage (default 300)\n"
     "  --depth N          tree depth (default 4)\n"
-    "  --starts N         jittered starts per face besides the engine's (default 3)\n"
+    "  --starts N         jittered starts per face besides the engine's (default 16)\n"
     "  --limit N          use the first N training faces only (default all)\n"
     "  --threads N        worker threads (default 2)\n"
     "  --help             print this text\n";
@@ -49,7 +49,7 @@ struct Options {
   std::string data, head, out;
   std::uint64_t seed = 1;
   CascadeSettings cascade;
-  int starts = 3;
+  int starts = 16;
   std::size_t limit = 0;
   int threads = 2;
 };
