@@ -69,6 +69,14 @@ void RK_Transform2D::Reset() {
 
 RK_Vector2D RK_Transform2D::apply(const RK_Vector2D& p) const { return scale * (rotation * p) + translation; }
 
+void RK_Transform2D::apply(RK_Vector& flat) const {
+  for (std::int32_t i = 0; i + 1 < flat.length(); i += 2) {
+    const RK_Vector2D p = apply(RK_Vector2D(flat[i], flat[i + 1]));
+    flat[i] = p.x;
+    flat[i + 1] = p.y;
+  }
+}
+
 // Solves M · (a, b, tx, ty) = (Su, Sv, A, B) and derives scale, rotation
 // and translation from the solution.
 void RK_Transform2D::Fit(const Sums& s) {

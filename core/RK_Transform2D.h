@@ -35,6 +35,9 @@ class RK_Transform2D {
 
   // scale · (rotation · p) + translation.
   RK_Vector2D apply(const RK_Vector2D& p) const;
+  // The same for every point (flat[2k], flat[2k + 1]) of a flat vector, in
+  // place; an odd last value is left as it is.
+  void apply(RK_Vector& flat) const;
   // True when the last fit solved its equations (always for the identity).
   bool ok() const { return m_ok; }
 

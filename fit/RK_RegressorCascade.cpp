@@ -5,37 +5,12 @@
 #include <limits>
 
 #include "core/RK_String.h"
+#include "fit/RK_FlatBox.h"
 #include "fit/RK_LS.h"
 #include "fit/ReadRegressor.h"
 #include "fit/fit_load_checks.h"
 
 namespace {
-
-// The bounding box of the points (v[2k], v[2k + 1]) of a flat shape; a
-// trailing odd value is left out. Without points every side is 0.
-struct FlatBox {
-  explicit FlatBox(const RK_Vector& v) {
-    const std::int32_t points = v.length() / 2;
-    if (points == 0) return;
-    min_x = max_x = v[0];
-    min_y = max_y = v[1];
-    for (std::int32_t k = 1; k < points; ++k) {
-      min_x = std::min(min_x, v[2 * k]);
-      max_x = std::max(max_x, v[2 * k]);
-      min_y = std::min(min_y, v[2 * k + 1]);
-      max_y = std::max(max_y, v[2 * k + 1]);
-    }
-  }
-  float width() const { return max_x - min_x; }
-  float height() const { return max_y - min_y; }
-  float diagonal() const { return std::sqrt(width() * width() + height() * height()); }
-  RK_Vector2D centre() const { return RK_Vector2D(0.5f * (min_x + max_x), 0.5f * (min_y + max_y)); }
-
-  float min_x = 0.0f;
-  float max_x = 0.0f;
-  float min_y = 0.0f;
-  float max_y = 0.0f;
-};
 
 RK_Vector2D FrameSize(const RK_Array2D<unsigned char>& image) {
   return RK_Vector2D(static_cast<float>(image.cols()), static_cast<float>(image.rows()));
@@ -105,7 +80,7 @@ bool RK_RegressorCascade::consistent() {
 // MeanShape divides by the mean shape's height and moves every point.
 bool RK_RegressorCascade::MeanVectorFits() const {
   if (m_mean_vector.length() < m_flat_length || !AllFinite(m_mean_vector)) return false;
-  return m_mean_vector.length() < 2 || FlatBox(m_mean_vector).height() > 0.0f;
+  return m_mean_vector.length() < 2 || RK_FlatBox(m_mean_vector).height() > 0.0f;
 }
 
 // SURF: 64 values per point of the flat shape; -1 when that overflows.
@@ -146,7 +121,7 @@ void RK_RegressorCascade::MeanShape(const RK_Vector2D& frame, float scale, RK_An
   // 1. The trained mean shape.
   RK_Vector v = m_mean_vector;
   // 2. Its bounding box.
-  const FlatBox box(v);
+  const RK_FlatBox box(v);
   const RK_Vector2D c = box.centre();
   // 3. The factor that makes it scale times the frame height tall.
   const float f = frame.y * scale / box.height();
@@ -205,7 +180,7 @@ void RK_RegressorCascade::RunStage(std::int32_t i) {
   m_stages[static_cast<std::size_t>(i)]->Predict(m_update, m_features);
   m_update *= m_step;
   // 5.3 The shape's size before this update.
-  const float size = FlatBox(m_shape).diagonal();
+  const float size = RK_FlatBox(m_shape).diagonal();
   // 5.4 The update, in units of that size.
   for (std::int32_t k = 0; k < m_shape.length(); ++k) m_shape[k] += m_update[k] * size;
 }

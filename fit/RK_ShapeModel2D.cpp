@@ -20,15 +20,6 @@ void into_model_frame(const RK_Transform2D& frame, RK_Vector& x) {
   }
 }
 
-// p ← scale · (rotation · p) + translation for every point of x.
-void out_of_model_frame(const RK_Transform2D& frame, RK_Vector& x) {
-  for (std::int32_t i = 0; i + 1 < x.length(); i += 2) {
-    const RK_Vector2D p = frame.apply(RK_Vector2D(x[i], x[i + 1]));
-    x[i] = p.x;
-    x[i + 1] = p.y;
-  }
-}
-
 bool all_finite(const RK_Vector& v) {
   for (std::int32_t i = 0; i < v.length(); ++i) {
     if (!std::isfinite(v[i])) return false;
@@ -68,5 +59,5 @@ void RK_ShapeModel2D::Fit(RK_Vector& x, int mode) const {
   into_model_frame(m_frame, x);
   m_model->ProjectLimited(m_b, x, mode);
   m_model->BackProject(m_b, x);
-  out_of_model_frame(m_frame, x);
+  m_frame.apply(x);
 }

@@ -88,12 +88,7 @@ bool RK_PoseLifter::DerivationsAffordable(bool rebuild_barycentric, bool build_s
 
 void RK_PoseLifter::AlignToReference(RK_Vector& shape, const RK_Vector& reference) {
   if (shape.length() < 4) return;
-  const RK_Transform2D transform(shape, reference);
-  for (std::int32_t p = 0; p + 1 < shape.length(); p += 2) {
-    const RK_Vector2D moved = transform.apply(RK_Vector2D(shape[p], shape[p + 1]));
-    shape[p] = moved.x;
-    shape[p + 1] = moved.y;
-  }
+  RK_Transform2D(shape, reference).apply(shape);
 }
 
 bool RK_PoseLifter::ReadShapes(RK_InStream& in) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/host/host_library.h"
+#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -127,16 +128,7 @@ TEST(DataFiles, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
 // the load answers 0 (or 1 for a still valid cascade) without crashing, and
 // within a memory limit far below what a trusted huge count would allocate.
 void LoadHostileFilesWithin(std::size_t extra_bytes) {
-#if !defined(__SANITIZE_ADDRESS__)
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  std::size_t vm_kb = 0;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmSize:", 0) == 0) vm_kb = std::strtoul(line.c_str() + 7, nullptr, 10);
-  }
-  const rlimit limit = {vm_kb * 1024 + extra_bytes, vm_kb * 1024 + extra_bytes};
-  setrlimit(RLIMIT_AS, &limit);
-#endif
+  LimitAddressSpaceToCurrentPlus(extra_bytes);
   const std::vector<unsigned char> hs = ReadFile(kHeadSearchFile);
   const std::int32_t hostile[] = {-1, INT32_MIN, INT32_MAX, 0x40000000, 0x01000000};
   ModelDir dir;

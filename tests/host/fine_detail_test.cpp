@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/host/host_library.h"
+#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -223,16 +224,7 @@ TEST_F(FineDetail, EveryCutAtARecordBoundaryOrElsewhereIsRefused) {
 // answers without crashing, within a memory limit far below what a trusted
 // huge count would allocate.
 void LoadHostileRecordsWithin(std::size_t extra_bytes) {
-#if !defined(__SANITIZE_ADDRESS__)
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  std::size_t vm_kb = 0;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmSize:", 0) == 0) vm_kb = std::strtoul(line.c_str() + 7, nullptr, 10);
-  }
-  const rlimit limit = {vm_kb * 1024 + extra_bytes, vm_kb * 1024 + extra_bytes};
-  setrlimit(RLIMIT_AS, &limit);
-#endif
+  LimitAddressSpaceToCurrentPlus(extra_bytes);
   const std::vector<unsigned char> ktr = ReadFile(kPacks + "accepts/KTR.data");
   const std::vector<std::size_t> ends = RecordEnds("accepts");
   const cv::Mat photo = cv::imread(kPhoto, cv::IMREAD_COLOR);

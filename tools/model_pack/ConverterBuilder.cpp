@@ -20,13 +20,8 @@ void FillTemplates(const MeanFace3D& face, const ConverterBins& bins, RK_AnnoCon
 RK_AnnoModel2D OutputTemplate(const MeanFace3D& face) { return PictureOf(face, RK_Vector3D(0, 0, 0)); }
 
 RK_Vector AlignedTo(const RK_Vector& x, const RK_Vector& target) {
-  const RK_Transform2D t(x, target);
-  RK_Vector out(x.length());
-  for (std::int32_t i = 0; i + 1 < x.length(); i += 2) {
-    const RK_Vector2D p = t.apply(RK_Vector2D(x[i], x[i + 1]));
-    out[i] = p.x;
-    out[i + 1] = p.y;
-  }
+  RK_Vector out = x;
+  RK_Transform2D(x, target).apply(out);
   return out;
 }
 

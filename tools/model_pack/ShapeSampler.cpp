@@ -5,25 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "fit/RK_FlatBox.h"
 #include "tools/model_pack/Triangulation.h"
 
 namespace {
-
-struct Extent {
-  explicit Extent(const RK_Vector& v) {
-    const std::int32_t points = v.length() / 2;
-    if (points == 0) return;
-    min_x = max_x = v[0];
-    min_y = max_y = v[1];
-    for (std::int32_t k = 1; k < points; ++k) {
-      min_x = std::min(min_x, v[2 * k]);
-      max_x = std::max(max_x, v[2 * k]);
-      min_y = std::min(min_y, v[2 * k + 1]);
-      max_y = std::max(max_y, v[2 * k + 1]);
-    }
-  }
-  float min_x = 0.0f, max_x = 0.0f, min_y = 0.0f, max_y = 0.0f;
-};
 
 std::vector<RK_Vector2D> PointsOf(const RK_Vector& flat) {
   std::vector<RK_Vector2D> points;
@@ -45,13 +30,13 @@ RK_Vector2D NearPoint(std::mt19937_64& rng, const RK_Vector2D& p, float r) {
 }  // namespace
 
 float FlatHeight(const RK_Vector& shape) {
-  const Extent e(shape);
+  const RK_FlatBox e(shape);
   return e.max_y - e.min_y;
 }
 
 // The same sums as the cascade's own measure of a shape's size.
 float FlatDiagonal(const RK_Vector& shape) {
-  const Extent e(shape);
+  const RK_FlatBox e(shape);
   const float w = e.max_x - e.min_x;
   const float h = e.max_y - e.min_y;
   return std::sqrt(w * w + h * h);
