@@ -41,6 +41,9 @@ int Process(HostLibrary& lib, const cv::Mat& picture) {
 }
 
 TEST(AllocationBudget, LaterPicturesReuseTheWorkingImagesAndAllocateAlike) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer serves the library's operator new itself, so the count here sees none of it";
+#endif
   const cv::Mat photo = cv::imread(kPhoto, cv::IMREAD_COLOR);
   ASSERT_FALSE(photo.empty());
   const std::size_t grey_bytes = photo.total();
