@@ -203,8 +203,7 @@ bool RK_Engine::convert_landmarks() {
 void RK_Engine::estimate_pose() {
   // 11. The stored pose nearest to the converted set, and its rotation.
   const RK_Vector2D s(static_cast<float>(head.image.cols()), static_cast<float>(head.image.rows()));
-  m_pose_shape = head.fitted;
-  const std::uint32_t index = pose_set.lifter.PoseIndex(s, m_pose_shape);
+  const std::uint32_t index = pose_set.lifter.PoseIndex(s, head.fitted);
   head.pose_index = static_cast<std::int32_t>(index);
   const RK_List<RK_Vector3D>& rotations = pose_set.lifter.rotations;
   // A lifter without poses gives index 0 and no rotation.

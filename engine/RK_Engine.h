@@ -107,7 +107,6 @@ class RK_Engine {
   int finish_with_fine_detail();
 
   RK_Array2D<unsigned char> m_grey;       // the picture in grey, bottom row first
-  RK_AnnoModel2D m_pose_shape;            // the converted set, copied for the pose index
   RK_Array2D<unsigned char> m_canonical;  // the canonical face image, upright
 };
 
