@@ -1,14 +1,21 @@
 #include "core/RK_BSplineCurve.h"
 
 #include <cmath>
-#include <vector>
-
-#include "core/RK_Matrix.h"
-#include "core/RK_SVD.h"
 
 namespace {
 
 float Length(const RK_Vector& v) { return std::sqrt(v.dot(v)); }
+
+// |a - b| for vectors of one length, summed in the order Length(a - b) sums
+// it, without the temporary difference.
+float Distance(const RK_Vector& a, const RK_Vector& b) {
+  float sum = 0.0f;
+  for (std::int32_t i = 0; i < a.length(); ++i) {
+    const float d = a[i] - b[i];
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
 
 // The knot span [knots[s], knots[s + 1]) of a curve of the given degree with
 // control points 0 .. last that holds u, by bisection; the last span for u
@@ -30,49 +37,37 @@ std::int32_t FindSpan(const RK_Array<float>& knots, std::int32_t last, std::int3
   return mid;
 }
 
-// The degree + 1 basis functions of the given degree that are nonzero on
-// knot span `span`, at u (the triangular scheme of The NURBS Book, A2.2).
-void BasisFunctions(const RK_Array<float>& knots, std::int32_t span, float u, std::int32_t degree,
-                    std::vector<float>& basis) {
-  basis.assign(static_cast<std::size_t>(degree) + 1, 0.0f);
-  std::vector<float> left(basis.size()), right(basis.size());
-  basis[0] = 1.0f;
+}  // namespace
+
+void RK_BSplineBasis::Compute(const RK_Array<float>& knots, std::int32_t span, float u, std::int32_t degree) {
+  const std::size_t size = static_cast<std::size_t>(degree) + 1;
+  m_values.assign(size, 0.0f);
+  m_left.assign(size, 0.0f);
+  m_right.assign(size, 0.0f);
+  m_values[0] = 1.0f;
   for (std::int32_t j = 1; j <= degree; ++j) {
-    left[j] = u - knots[span + 1 - j];
-    right[j] = knots[span + j] - u;
+    m_left[j] = u - knots[span + 1 - j];
+    m_right[j] = knots[span + j] - u;
     float saved = 0.0f;
     for (std::int32_t r = 0; r < j; ++r) {
-      const float term = basis[r] / (right[r + 1] + left[j - r]);
-      basis[r] = saved + right[r + 1] * term;
-      saved = left[j - r] * term;
+      const float term = m_values[r] / (m_right[r + 1] + m_left[j - r]);
+      m_values[r] = saved + m_right[r + 1] * term;
+      saved = m_left[j - r] * term;
     }
-    basis[j] = saved;
+    m_values[j] = saved;
   }
 }
-
-// x with a·x = b for the decomposed a = u·diag(w)·vᵀ: x = v·diag(1/w)·uᵀ·b,
-// the directions of zero singular values left out.
-RK_Vector SolveDecomposed(const RK_SVD& svd, const RK_Vector& b) {
-  const std::int32_t n = svd.w.length();
-  RK_Vector projected(n);
-  for (std::int32_t j = 0; j < n; ++j) {
-    if (svd.w[j] == 0.0f) continue;
-    float sum = 0.0f;
-    for (std::int32_t i = 0; i < svd.u.rows(); ++i) sum += svd.u[i][j] * b[i];
-    projected[j] = sum / svd.w[j];
-  }
-  RK_Vector x(n);
-  for (std::int32_t i = 0; i < n; ++i) {
-    for (std::int32_t j = 0; j < n; ++j) x[i] += svd.v[i][j] * projected[j];
-  }
-  return x;
-}
-
-}  // namespace
 
 RK_BSplineCurve::RK_BSplineCurve(const RK_List<RK_Vector>& points, std::int32_t degree,
                                  std::int32_t parameter_flag) {
-  if (!Accepts(points, degree)) return;
+  Fit(points, degree, parameter_flag);
+}
+
+bool RK_BSplineCurve::Fit(const RK_List<RK_Vector>& points, std::int32_t degree, std::int32_t parameter_flag) {
+  if (!Accepts(points, degree)) {
+    Refuse();
+    return false;
+  }
   m_dimension = points[0].length();
   m_degree = degree;
   m_last = points.count() - 1;
@@ -82,6 +77,20 @@ RK_BSplineCurve::RK_BSplineCurve(const RK_List<RK_Vector>& points, std::int32_t 
   Interpolate(points);
   DeriveControlPoints();
   DeriveKnots();
+  return true;
+}
+
+// Back to the empty curve a refused construction leaves.
+void RK_BSplineCurve::Refuse() {
+  m_dimension = 0;
+  m_degree = 0;
+  m_last = 0;
+  m_last_knot = -1;
+  m_control.resize(0, -1);
+  m_derivative_control.resize(0, -1, 0, -1);
+  m_knots.resize(0, -1);
+  m_derivative_knots.resize(0, -1);
+  m_parameters.resize(0, -1);
 }
 
 bool RK_BSplineCurve::Accepts(const RK_List<RK_Vector>& points, std::int32_t degree) const {
@@ -97,10 +106,11 @@ bool RK_BSplineCurve::Accepts(const RK_List<RK_Vector>& points, std::int32_t deg
 // and get uniform parameters.
 void RK_BSplineCurve::ChooseParameters(const RK_List<RK_Vector>& points, bool chord_length) {
   m_parameters.resize(0, m_last);
-  RK_Array<float> chords(1, m_last);
+  RK_Array<float>& chords = m_chords;
+  chords.resize(1, m_last);
   float total = 0.0f;
   for (std::int32_t k = 1; k <= m_last; ++k) {
-    chords[k] = Length(points[k] - points[k - 1]);
+    chords[k] = Distance(points[k], points[k - 1]);
     total += chords[k];
   }
   const bool uniform = !chord_length || !(total > 0.0f);
@@ -131,21 +141,41 @@ void RK_BSplineCurve::AverageKnots() {
 // serves every coordinate of the control points.
 void RK_BSplineCurve::Interpolate(const RK_List<RK_Vector>& points) {
   const std::int32_t size = m_last + 1;
-  RK_Matrix system(size, size);
-  std::vector<float> basis;
+  m_system.resize(size, size);
+  m_system.fill(0.0f);
   for (std::int32_t i = 0; i <= m_last; ++i) {
     const std::int32_t span = FindSpan(m_knots, m_last, m_degree, m_parameters[i]);
-    BasisFunctions(m_knots, span, m_parameters[i], m_degree, basis);
-    for (std::int32_t j = 0; j <= m_degree; ++j) system[i][span - m_degree + j] = basis[static_cast<std::size_t>(j)];
+    m_basis.Compute(m_knots, span, m_parameters[i], m_degree);
+    const std::vector<float>& basis = m_basis.values();
+    for (std::int32_t j = 0; j <= m_degree; ++j) m_system[i][span - m_degree + j] = basis[static_cast<std::size_t>(j)];
   }
-  const RK_SVD svd(system);
+  m_svd.Decompose(m_system);
   m_control.resize(0, m_last);
   for (std::int32_t i = 0; i <= m_last; ++i) m_control[i].resize(m_dimension);
-  RK_Vector coordinate(size);
+  m_coordinate.resize(size);
   for (std::int32_t c = 0; c < m_dimension; ++c) {
-    for (std::int32_t i = 0; i <= m_last; ++i) coordinate[i] = points[i][c];
-    const RK_Vector solution = SolveDecomposed(svd, coordinate);
-    for (std::int32_t i = 0; i <= m_last; ++i) m_control[i][c] = solution[i];
+    for (std::int32_t i = 0; i <= m_last; ++i) m_coordinate[i] = points[i][c];
+    SolveDecomposed();
+    for (std::int32_t i = 0; i <= m_last; ++i) m_control[i][c] = m_solution[i];
+  }
+}
+
+// m_solution with a·x = m_coordinate for the decomposed a = u·diag(w)·vᵀ:
+// x = v·diag(1/w)·uᵀ·b, the directions of zero singular values left out.
+void RK_BSplineCurve::SolveDecomposed() {
+  const std::int32_t n = m_svd.w.length();
+  m_projected.resize(n);
+  m_projected.fill(0.0f);
+  for (std::int32_t j = 0; j < n; ++j) {
+    if (m_svd.w[j] == 0.0f) continue;
+    float sum = 0.0f;
+    for (std::int32_t i = 0; i < m_svd.u.rows(); ++i) sum += m_svd.u[i][j] * m_coordinate[i];
+    m_projected[j] = sum / m_svd.w[j];
+  }
+  m_solution.resize(n);
+  m_solution.fill(0.0f);
+  for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t j = 0; j < n; ++j) m_solution[i] += m_svd.v[i][j] * m_projected[j];
   }
 }
 
@@ -159,7 +189,8 @@ void RK_BSplineCurve::DeriveControlPoints() {
     for (std::int32_t i = 0; i <= m_last - k; ++i) {
       const float span = m_knots[i + m_degree + 1] - m_knots[i + k];
       RK_Vector& point = m_derivative_control[k][i];
-      point = m_derivative_control[k - 1][i + 1] - m_derivative_control[k - 1][i];
+      point = m_derivative_control[k - 1][i + 1];
+      point -= m_derivative_control[k - 1][i];
       if (std::fabs(span) < kKnotEpsilon) {
         point.fill(0.0f);
         continue;
@@ -178,21 +209,27 @@ void RK_BSplineCurve::DeriveKnots() {
   }
 }
 
+RK_Vector RK_BSplineCurve::Evaluate(float u, std::int32_t k) const {
+  RK_Vector result;
+  Evaluate(u, k, result);
+  return result;
+}
+
 // The k-th derivative curve has degree p - k, control points 0 .. n - k and
 // the knots of m_derivative_knots[k].
-RK_Vector RK_BSplineCurve::Evaluate(float u, std::int32_t k) const {
-  RK_Vector result(m_dimension);
-  if (!valid() || k < 0 || k > m_degree) return result;
+void RK_BSplineCurve::Evaluate(float u, std::int32_t k, RK_Vector& out) const {
+  out.resize(m_dimension);
+  out.fill(0.0f);
+  if (!valid() || k < 0 || k > m_degree) return;
   const std::int32_t degree = m_degree - k;
   const RK_Array<float>& knots = m_derivative_knots[k];
   const std::int32_t span = FindSpan(knots, m_last - k, degree, u);
-  std::vector<float> basis;
-  BasisFunctions(knots, span, u, degree, basis);
+  m_basis.Compute(knots, span, u, degree);
+  const std::vector<float>& basis = m_basis.values();
   for (std::int32_t j = 0; j <= degree; ++j) {
     const RK_Vector& point = m_derivative_control[k][span - degree + j];
-    for (std::int32_t c = 0; c < m_dimension; ++c) result[c] += basis[static_cast<std::size_t>(j)] * point[c];
+    for (std::int32_t c = 0; c < m_dimension; ++c) out[c] += basis[static_cast<std::size_t>(j)] * point[c];
   }
-  return result;
 }
 
 float RK_BSplineCurve::NearestParameter(const RK_Vector& point, std::int32_t iterations) const {
@@ -203,7 +240,7 @@ float RK_BSplineCurve::NearestParameter(const RK_Vector& point, std::int32_t ite
     const float a = static_cast<float>(i - 1) / static_cast<float>(kSearchIntervals);
     const float b = static_cast<float>(i) / static_cast<float>(kSearchIntervals);
     const float u = SearchInterval(point, a, b, iterations);
-    const float distance = Length(Evaluate(u, 0) - point);
+    const float distance = DistanceTo(point, u);
     if (i == 1 || distance < best_distance) {
       best_u = u;
       best_distance = distance;
@@ -220,19 +257,26 @@ float RK_BSplineCurve::NearestParameter(const RK_Vector& point, std::int32_t ite
 float RK_BSplineCurve::SearchInterval(const RK_Vector& point, float a, float b, std::int32_t iterations) const {
   float u = (a + b) / 2.0f;
   for (std::int32_t step = 0; step < iterations; ++step) {
-    const RK_Vector miss = Evaluate(u, 0) - point;
-    const float miss_length = Length(miss);
+    const float miss_length = DistanceTo(point, u);
     if (miss_length <= kDistanceTolerance) break;
-    const RK_Vector d1 = Evaluate(u, 1);
-    const float d1_length = Length(d1);
-    const float d1_miss = d1.dot(miss);
+    Evaluate(u, 1, m_d1);
+    const float d1_length = Length(m_d1);
+    const float d1_miss = m_d1.dot(m_miss);
     if (d1_length == 0.0f || std::fabs(d1_miss) / (d1_length * miss_length) <= kCosineTolerance) break;
-    const RK_Vector d2 = Evaluate(u, 2);
-    float next = u - d1_miss / (d2.dot(miss) + d1.dot(d1));
+    Evaluate(u, 2, m_d2);
+    float next = u - d1_miss / (m_d2.dot(m_miss) + m_d1.dot(m_d1));
     if (next <= a) next = a;
     if (next >= b) next = b;
     if (std::fabs(next - u) * d1_length <= kStepTolerance) break;
     u = next;
   }
   return u;
+}
+
+// The length of the miss from `point` to the curve point at u; the miss
+// stays in m_miss.
+float RK_BSplineCurve::DistanceTo(const RK_Vector& point, float u) const {
+  Evaluate(u, 0, m_miss);
+  m_miss -= point;
+  return Length(m_miss);
 }

@@ -172,7 +172,7 @@ void RK_Engine::fit_landmarks() {
   const RK_Vector2D s(static_cast<float>(head.image.cols()), static_cast<float>(head.image.rows()));
   regressor_cascade.MeanShape(s, 0.5f, head.fitted);
   // 5. Placed on the eye guesses.
-  place_on_eyes(head.fitted, s, guesses);
+  m_placement.Place(head.fitted, s, guesses);
   // 6. One pass over all stages, three over the later ones.
   regressor_cascade.Refine(m_grey, head.fitted, false, 0);
   for (int pass = 0; pass < 3; ++pass) {

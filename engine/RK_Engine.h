@@ -16,6 +16,7 @@
 #include "detect/RK_CascadeClassifier.h"
 #include "detect/RK_SingleHead.h"
 #include "detect/XFaceFinder.h"
+#include "engine/pipeline_geometry.h"
 #include "fit/RK_AnnoConverter.h"
 #include "fit/RK_FitErrorModel.h"
 #include "fit/RK_RegressorCascade.h"
@@ -108,6 +109,7 @@ class RK_Engine {
 
   RK_Array2D<unsigned char> m_grey;       // the picture in grey, bottom row first
   RK_Array2D<unsigned char> m_canonical;  // the canonical face image, upright
+  RK_EyePlacement m_placement;            // puts the mean shape on the eye guesses
 };
 
 // The data-file path: data_dir, the platform's separator, then the file name.

@@ -1,6 +1,5 @@
 #include "engine/pipeline_geometry.h"
 
-#include "core/RK_Transform2D.h"
 #include "core/rk_round.h"
 
 RK_Vector2D to_caller(const RK_Vector2D& p, std::int32_t rows, std::int32_t cols, std::int32_t bottom_up) {
@@ -23,25 +22,35 @@ namespace {
 RK_Vector2D times(const RK_Vector2D& a, const RK_Vector2D& b) { return RK_Vector2D(a.x * b.x, a.y * b.y); }
 RK_Vector2D divided(const RK_Vector2D& a, const RK_Vector2D& b) { return RK_Vector2D(a.x / b.x, a.y / b.y); }
 
-// Right point, midpoint, left point.
-RK_List<RK_Vector2D> eye_triple(const RK_Vector2D& right, const RK_Vector2D& left) {
-  RK_List<RK_Vector2D> triple(3);
-  triple.append(right);
-  triple.append((right + left) * 0.5f);
-  triple.append(left);
-  return triple;
+// Right point, midpoint, left point as one flat vector of six values.
+void eye_triple(const RK_Vector2D& right, const RK_Vector2D& left, RK_Vector& flat) {
+  const RK_Vector2D middle = (right + left) * 0.5f;
+  flat.resize(6);
+  flat[0] = right.x;
+  flat[1] = right.y;
+  flat[2] = middle.x;
+  flat[3] = middle.y;
+  flat[4] = left.x;
+  flat[5] = left.y;
 }
 
 }  // namespace
 
 void place_on_eyes(RK_AnnoModel2D& shape, const RK_Vector2D& s, const RK_EyeGuesses& guesses) {
+  RK_EyePlacement().Place(shape, s, guesses);
+}
+
+void RK_EyePlacement::Place(RK_AnnoModel2D& shape, const RK_Vector2D& s, const RK_EyeGuesses& guesses) {
   const int right = shape.find("RIGHT EYE");
   const int left = shape.find("LEFT EYE");
   if (right < 0 || left < 0) return;
-  const RK_Transform2D placement(eye_triple(times(s, shape[right].centre()), times(s, shape[left].centre())),
-                                 eye_triple(times(s, guesses.right), times(s, guesses.left)));
+  eye_triple(times(s, shape[right].centre()), times(s, shape[left].centre()), m_source);
+  eye_triple(times(s, guesses.right), times(s, guesses.left), m_target);
+  m_transform.refit(m_source, m_target);
   for (int a = 0; a < shape.count(); ++a) {
     RK_Annotation2D& annotation = shape[a];
-    for (int i = 0; i < annotation.count(); ++i) annotation[i] = divided(placement.apply(times(s, annotation[i])), s);
+    for (int i = 0; i < annotation.count(); ++i) {
+      annotation[i] = divided(m_transform.apply(times(s, annotation[i])), s);
+    }
   }
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "core/RK_NBox.h"
+#include "core/RK_Transform2D.h"
+#include "core/RK_Vector.h"
 #include "core/RK_Vector2D.h"
 #include "fit/RK_AnnoModel2D.h"
 
@@ -29,3 +31,16 @@ int first_refine_stage(int stage_count);
 // picture of size s = (cols, rows), is applied to every point. A shape
 // without a "RIGHT EYE" or "LEFT EYE" annotation stays where it is.
 void place_on_eyes(RK_AnnoModel2D& shape, const RK_Vector2D& s, const RK_EyeGuesses& guesses);
+
+// The same placement for an owner that places a shape on every picture: the
+// fit's point triples (flat right, midpoint, left) and its transform are
+// kept from call to call, so a placement allocates nothing.
+class RK_EyePlacement {
+ public:
+  void Place(RK_AnnoModel2D& shape, const RK_Vector2D& s, const RK_EyeGuesses& guesses);
+
+ private:
+  RK_Vector m_source;
+  RK_Vector m_target;
+  RK_Transform2D m_transform;
+};

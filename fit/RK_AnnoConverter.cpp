@@ -185,7 +185,7 @@ bool RK_AnnoConverter::Convert(const RK_Vector2D& frame, RK_AnnoModel2D& model) 
   m_out = output_template;
   m_out.unflatten(frame, templates[cell.y][cell.x], true);
   PlacePoints(frame, model, m_out);
-  m_out[m_face].drag(0, divided(chin, frame));
+  m_out[m_face].drag(0, divided(chin, frame), m_drag);
   model = m_out;
   Regularise(frame, cell.y, m_out, model);
   return true;

@@ -14,8 +14,9 @@
 // The converter owns all its members; Convert changes only the pose
 // estimator's working state, the shape model's distance limit and the
 // scratch members it works in (the output set, the warp's point lists and
-// solution, the flat model), which are kept from call to call so that a
-// conversion allocates next to nothing once a first one has sized them.
+// solution, the flat model, the face outline's drag), which are kept from
+// call to call so that a conversion allocates next to nothing once a first
+// one has sized them.
 // Members marked carried are read and kept, never interpreted.
 //
 // The warp takes one correspondence per distinct point: a pair whose
@@ -36,6 +37,7 @@
 #include "core/RK_Warper2D.h"
 #include "core/rk_coord.h"
 #include "fit/RK_AnnoModel2D.h"
+#include "fit/RK_DragScratch.h"
 #include "fit/RK_FlatAnnoModel2D.h"
 #include "fit/RK_POSIT.h"
 #include "fit/RK_ShapeModel2D.h"
@@ -127,6 +129,7 @@ class RK_AnnoConverter {
   RK_List<RK_Vector2D> m_to;
   RK_Warper2D m_warp;
   RK_FlatAnnoModel2D m_flat;
+  RK_DragScratch m_drag;
   std::int32_t m_face = -1;
   std::int32_t m_nose = -1;
   std::int32_t m_outer_mouth = -1;

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/RK_BSplineCurve.h"
 #include "core/RK_Record.h"
+#include "fit/RK_DragScratch.h"
 #include "fit/rk_annotation_fields.h"
 
 namespace {
 
-RK_Vector AsVector(const RK_Vector2D& p) {
-  RK_Vector v(2);
+// p as a curve point, in v's storage.
+void StoreAsVector(const RK_Vector2D& p, RK_Vector& v) {
+  v.resize(2);
   v[0] = p.x;
   v[1] = p.y;
-  return v;
 }
 
 }  // namespace
@@ -43,10 +43,17 @@ RK_Vector2D RK_Annotation2D::centre() const {
 }
 
 bool RK_Annotation2D::drag(std::int32_t index, const RK_Vector2D& target) {
+  RK_DragScratch scratch;
+  return drag(index, target, scratch);
+}
+
+bool RK_Annotation2D::drag(std::int32_t index, const RK_Vector2D& target, RK_DragScratch& scratch) {
   if (index < 0 || index >= count()) return false;
   const RK_Vector2D delta = target - (*this)[index];
-  follow(backward_chain(index), delta);
-  follow(forward_chain(index), delta);
+  backward_chain(index, scratch.backward.indices);
+  follow(scratch.backward, delta);
+  forward_chain(index, scratch.forward.indices);
+  follow(scratch.forward, delta);
   (*this)[index] = target;
   return true;
 }
@@ -61,8 +68,8 @@ bool RK_Annotation2D::is_anchor(std::int32_t index) const {
 // From `index` down to the nearest anchor; below point 0 an open curve ends
 // and a closed contour goes on from its last point. Coming back round to
 // `index` ends the walk as an anchor would.
-std::vector<std::int32_t> RK_Annotation2D::backward_chain(std::int32_t index) const {
-  std::vector<std::int32_t> chain{index};
+void RK_Annotation2D::backward_chain(std::int32_t index, std::vector<std::int32_t>& chain) const {
+  chain.assign(1, index);
   for (std::int32_t i = index - 1;; --i) {
     if (i < 0) {
       if (open) break;
@@ -71,29 +78,29 @@ std::vector<std::int32_t> RK_Annotation2D::backward_chain(std::int32_t index) co
     chain.push_back(i);
     if (is_anchor(i) || i == index) break;
   }
-  return chain;
 }
 
 // From `index` up to the nearest anchor or the last point.
-std::vector<std::int32_t> RK_Annotation2D::forward_chain(std::int32_t index) const {
-  std::vector<std::int32_t> chain{index};
+void RK_Annotation2D::forward_chain(std::int32_t index, std::vector<std::int32_t>& chain) const {
+  chain.assign(1, index);
   for (std::int32_t i = index + 1; i < count(); ++i) {
     chain.push_back(i);
     if (is_anchor(i)) break;
   }
-  return chain;
 }
 
 // Every chain point strictly between the ends moves by (1 - t)·delta, t its
 // nearest parameter on the degree-1 chord-length curve through the chain.
-void RK_Annotation2D::follow(const std::vector<std::int32_t>& chain, const RK_Vector2D& delta) {
-  if (chain.size() <= 2) return;
-  RK_List<RK_Vector> points(static_cast<std::int32_t>(chain.size()));
-  for (std::int32_t i : chain) points.append(AsVector((*this)[i]));
-  const RK_BSplineCurve curve(points, 1, 0);
-  for (std::size_t k = 1; k + 1 < chain.size(); ++k) {
-    RK_Vector2D& p = (*this)[chain[k]];
-    const float t = curve.NearestParameter(AsVector(p), kDragIterations);
+void RK_Annotation2D::follow(RK_DragChain& chain, const RK_Vector2D& delta) {
+  const std::vector<std::int32_t>& indices = chain.indices;
+  if (indices.size() <= 2) return;
+  chain.points.rewind();
+  for (std::int32_t i : indices) StoreAsVector((*this)[i], chain.points.append_slot());
+  chain.curve.Fit(chain.points, 1, 0);
+  for (std::size_t k = 1; k + 1 < indices.size(); ++k) {
+    RK_Vector2D& p = (*this)[indices[k]];
+    StoreAsVector(p, chain.query);
+    const float t = chain.curve.NearestParameter(chain.query, kDragIterations);
     p = p + (1.0f - t) * delta;
   }
 }

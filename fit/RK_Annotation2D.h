@@ -21,6 +21,8 @@
 #include "image/RK_Colour.h"
 
 class RK_InStream;
+struct RK_DragChain;
+struct RK_DragScratch;
 
 class RK_Annotation2D : public RK_ObjectType, public RK_List<RK_Vector2D> {
  public:
@@ -51,6 +53,9 @@ class RK_Annotation2D : public RK_ObjectType, public RK_List<RK_Vector2D> {
   // when it comes back to the dragged point (a contour without anchors).
   // False, nothing moved, for an index outside the points.
   bool drag(std::int32_t index, const RK_Vector2D& target);
+  // The same drag worked in the caller's `scratch`, which a caller that
+  // drags again and again keeps so that its drags allocate (next to) nothing.
+  bool drag(std::int32_t index, const RK_Vector2D& target, RK_DragScratch& scratch);
 
   std::int32_t code = 1;
   RK_String label = "NONE";
@@ -62,7 +67,7 @@ class RK_Annotation2D : public RK_ObjectType, public RK_List<RK_Vector2D> {
 
  private:
   bool is_anchor(std::int32_t index) const;
-  std::vector<std::int32_t> backward_chain(std::int32_t index) const;
-  std::vector<std::int32_t> forward_chain(std::int32_t index) const;
-  void follow(const std::vector<std::int32_t>& chain, const RK_Vector2D& delta);
+  void backward_chain(std::int32_t index, std::vector<std::int32_t>& chain) const;
+  void forward_chain(std::int32_t index, std::vector<std::int32_t>& chain) const;
+  void follow(RK_DragChain& chain, const RK_Vector2D& delta);
 };

@@ -87,8 +87,14 @@ bool RK_PoseLifter::DerivationsAffordable(bool rebuild_barycentric, bool build_s
 }
 
 void RK_PoseLifter::AlignToReference(RK_Vector& shape, const RK_Vector& reference) {
+  RK_Transform2D alignment;
+  AlignToReference(shape, reference, alignment);
+}
+
+void RK_PoseLifter::AlignToReference(RK_Vector& shape, const RK_Vector& reference, RK_Transform2D& alignment) {
   if (shape.length() < 4) return;
-  RK_Transform2D(shape, reference).apply(shape);
+  alignment.refit(shape, reference);
+  alignment.apply(shape);
 }
 
 bool RK_PoseLifter::ReadShapes(RK_InStream& in) {
@@ -123,9 +129,9 @@ std::uint32_t RK_PoseLifter::PoseIndex(const RK_Vector2D& image_size, const RK_A
   const std::int32_t n = m_reference_shape.length();
   const std::int32_t points = n / 2;
   if (m_pose_shapes.count() == 0 || fitted.used_point_count() != points) return 0;
-  RK_Vector flat;
+  RK_Vector& flat = m_pose_flat;
   fitted.flatten(image_size, flat, true, n);
-  AlignToReference(flat, m_reference_shape);
+  AlignToReference(flat, m_reference_shape, m_pose_alignment);
   std::uint32_t best_index = 0;
   float best = kLargest;
   for (std::int32_t k = 0; k < m_pose_shapes.count(); ++k) {

@@ -36,6 +36,7 @@
 #include "core/RK_Barys.h"
 #include "core/RK_InStream.h"
 #include "core/RK_List.h"
+#include "core/RK_Transform2D.h"
 #include "core/RK_Vector.h"
 #include "core/RK_Vector2D.h"
 #include "core/RK_Vector3D.h"
@@ -93,7 +94,10 @@ class RK_PoseLifter {
   //    solved and would leave them where they are, so it is not tried);
   // 3. the first pose shape with the smallest sum of point distances
   //    (single precision, strict improvement), 0 without pose shapes.
-  // A fitted model whose used points are not n / 2 gives 0.
+  // A fitted model whose used points are not n / 2 gives 0. The flat shape
+  // and the similarity are kept from call to call (so a lifter is not shared
+  // between threads even for this const call), and a later call allocates
+  // nothing.
   std::uint32_t PoseIndex(const RK_Vector2D& image_size, const RK_AnnoModel2D& fitted) const;
 
   // Replaces the four shapes; false, nothing changed, when the pose shapes
@@ -175,6 +179,8 @@ class RK_PoseLifter {
   // Moves every point of `shape` by the least-squares similarity onto
   // `reference`; shapes of fewer than two points are left as they are.
   static void AlignToReference(RK_Vector& shape, const RK_Vector& reference);
+  // The same, fitting the similarity into `alignment`'s storage.
+  static void AlignToReference(RK_Vector& shape, const RK_Vector& reference, RK_Transform2D& alignment);
   bool ReadShapes(RK_InStream& in);
   bool ShapesFit(const RK_List<RK_Vector>& pose_shapes, const RK_Vector& reference_shape) const;
 
@@ -182,4 +188,7 @@ class RK_PoseLifter {
   RK_Vector m_reference_shape;
   RK_List<RK_Vector> m_second_pose_shapes;
   RK_Vector m_second_reference_shape;
+  // Working storage of PoseIndex.
+  mutable RK_Vector m_pose_flat;
+  mutable RK_Transform2D m_pose_alignment;
 };
