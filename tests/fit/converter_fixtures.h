@@ -114,8 +114,8 @@ inline RK_AnnoModel2D Picture(const RK_Vector3D& angles, const RK_Vector2D& fram
   return model;
 }
 
-inline RK_AnnoModel2D FramePicture(const RK_Vector3D& angles) {
-  return Picture(angles, RK_Vector2D(kFrame, kFrame), RK_Vector2D(kFrame / 2, kFrame / 2));
+inline RK_AnnoModel2D FramePicture(const RK_Vector3D& angles, const std::vector<Part>& parts = FaceParts()) {
+  return Picture(angles, RK_Vector2D(kFrame, kFrame), RK_Vector2D(kFrame / 2, kFrame / 2), parts);
 }
 
 // The same picture in the reduced layout the fitting works in.
@@ -133,9 +133,9 @@ inline RK_Vector Flat(const RK_AnnoModel2D& model) {
 
 // The reduced selection of the 3-D points, about their centroid: the x, y
 // and z of every point ride through the reduction as two 2-D models.
-inline RK_List<RK_Vector3D> ReducedObjectPoints() {
+inline RK_List<RK_Vector3D> ReducedObjectPoints(const std::vector<Part>& parts = FaceParts()) {
   RK_AnnoModel2D xy, z;
-  for (const Part& part : FaceParts()) {
+  for (const Part& part : parts) {
     RK_Annotation2D a, b;
     a.label = b.label = part.label;
     for (const RK_Vector3D& p : part.points) {
@@ -161,11 +161,11 @@ inline RK_List<RK_Vector3D> ReducedObjectPoints() {
 }
 
 // Template columns -3..3 (first angle) and rows -2..2 (second angle).
-inline void FillTemplates(RK_AnnoConverter& converter) {
+inline void FillTemplates(RK_AnnoConverter& converter, const std::vector<Part>& parts = FaceParts()) {
   converter.templates.resize(-2, 2, -3, 3);
   for (std::int32_t r = -2; r <= 2; ++r) {
     for (std::int32_t c = -3; c <= 3; ++c) {
-      converter.templates[r][c] = Flat(FramePicture(RK_Vector3D(10.0f * c, 10.0f * r, 0.0f)));
+      converter.templates[r][c] = Flat(FramePicture(RK_Vector3D(10.0f * c, 10.0f * r, 0.0f), parts));
     }
   }
 }
@@ -179,12 +179,12 @@ inline RK_Vector AlignedTo(const RK_Vector& x, const RK_Vector& target) {
 
 // Pictures every 5 degrees, aligned to the frontal one, so that the modes
 // hold only what a similarity transform cannot explain.
-inline void TrainShapeModel(RK_AnnoConverter& converter) {
-  const RK_Vector frontal = Flat(FramePicture(RK_Vector3D(0, 0, 0)));
+inline void TrainShapeModel(RK_AnnoConverter& converter, const std::vector<Part>& parts = FaceParts()) {
+  const RK_Vector frontal = Flat(FramePicture(RK_Vector3D(0, 0, 0), parts));
   auto pca = std::make_unique<RK_PCA>();
   for (int y = -25; y <= 25; y += 5) {
     for (int x = -35; x <= 35; x += 5) {
-      pca->AddObservation(AlignedTo(Flat(FramePicture(RK_Vector3D(x, y, 0.0f))), frontal));
+      pca->AddObservation(AlignedTo(Flat(FramePicture(RK_Vector3D(x, y, 0.0f), parts)), frontal));
     }
   }
   pca->Build(99.9f);
@@ -194,12 +194,13 @@ inline void TrainShapeModel(RK_AnnoConverter& converter) {
   converter.shape_model.SetStatModel(std::move(pca));
 }
 
-inline std::unique_ptr<RK_AnnoConverter> SyntheticConverter() {
+// `parts` name the output set's annotations in their order.
+inline std::unique_ptr<RK_AnnoConverter> SyntheticConverter(const std::vector<Part>& parts = FaceParts()) {
   auto converter = std::make_unique<RK_AnnoConverter>();
-  converter->output_template = FramePicture(RK_Vector3D(0, 0, 0));
-  FillTemplates(*converter);
-  TrainShapeModel(*converter);
-  converter->pose_estimator.SetObjectPoints(ReducedObjectPoints());
+  converter->output_template = FramePicture(RK_Vector3D(0, 0, 0), parts);
+  FillTemplates(*converter, parts);
+  TrainShapeModel(*converter, parts);
+  converter->pose_estimator.SetObjectPoints(ReducedObjectPoints(parts));
   converter->BuildMaps();
   return converter;
 }

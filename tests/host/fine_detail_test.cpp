@@ -22,33 +22,15 @@
 #include <vector>
 
 #include "tests/host/host_library.h"
+#include "tests/host/synthetic_pack_files.h"
 #include "tests/support/memory_limit.h"
 
 namespace {
 
-const std::string kPacks = std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/";
-const std::string kPhoto = std::string(OSPREL_SOURCE_DIR) + "/tests/data/photos/astronaut_640x480.jpg";
-
-struct Layout {
-  const char* label;
-  int points;
-};
 // The synthetic converter's output set.
 const Layout kOutputSet[] = {{"FACE", 19},       {"BROW RIDGE", 11},  {"NOSE", 24},
                              {"RIGHT EYE", 7},   {"LEFT EYE", 7},     {"OUTER MOUTH", 11},
                              {"INNER MOUTH", 11}, {"RIGHT IRIS", 3},  {"LEFT IRIS", 3}};
-
-std::vector<unsigned char> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::size_t> RecordEnds(const std::string& pack) {
-  std::ifstream file(kPacks + pack + "/KTR.records");
-  std::vector<std::size_t> ends;
-  for (std::size_t end = 0; file >> end;) ends.push_back(end);
-  return ends;
-}
 
 int Process(HostLibrary& lib, const cv::Mat& picture) {
   return lib.ProcessImageEx(picture.rows, picture.cols, picture.data, picture.total() * picture.elemSize(), 0, 0);

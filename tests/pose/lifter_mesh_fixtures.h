@@ -3,11 +3,12 @@
 // lift landmarks onto the mesh and project them (pose shapes of old
 // records, barycentric tables), and for synthetic data files of an old
 // lifter version.
-// - The mesh is a height field over the texture square: an kGridCells by
-//   kGridCells grid of triangles, vertex (u, v) at ((u − 0.5)·kMeshSize,
-//   (v − 0.5)·kMeshSize, GridDepth(u, v)), every triangle clockwise in its
-//   texture positions, all in one visible feature. Its box centre is the
-//   origin and its height kMeshSize.
+// - The mesh is a height field over the texture square: a grid of
+//   kGridCells by kGridCells cells (or as many as asked), two triangles
+//   each, vertex (u, v) at ((u − 0.5)·kMeshSize, (v − 0.5)·kMeshSize,
+//   GridDepth(u, v)), every triangle clockwise in its texture positions,
+//   all in one visible feature. Its box centre is the origin and its
+//   height kMeshSize.
 // - Pose k's model carries the synthetic face's output layout (labels,
 //   open flags, anchors, point counts of tests/fit/converter_fixtures.h):
 //   each face point (X, Y, Z) sits at texture position (X, Y) / kMeshSize +
@@ -38,20 +39,21 @@ inline RK_Vector3D OnMesh(float u, float v) {
   return RK_Vector3D((u - 0.5f) * kMeshSize, (v - 0.5f) * kMeshSize, GridDepth(u, v));
 }
 
-inline RK_Mesh GridMesh() {
+inline RK_Mesh GridMesh(std::int32_t cells = kGridCells) {
   RK_Mesh mesh;
   mesh.name = "grid head";
-  const std::int32_t side = kGridCells + 1;
+  const std::int32_t side = cells + 1;
   for (std::int32_t j = 0; j < side; ++j) {
     for (std::int32_t i = 0; i < side; ++i) {
-      const float u = static_cast<float>(i) / kGridCells, v = static_cast<float>(j) / kGridCells;
+      const float u = static_cast<float>(i) / static_cast<float>(cells);
+      const float v = static_cast<float>(j) / static_cast<float>(cells);
       mesh.vertices.append(OnMesh(u, v));
       mesh.texture_coords.append(RK_Vector2D(u, v));
     }
   }
   RK_Feature skin = MakeFeature("SKIN", true, {});
-  for (std::int32_t j = 0; j < kGridCells; ++j) {
-    for (std::int32_t i = 0; i < kGridCells; ++i) {
+  for (std::int32_t j = 0; j < cells; ++j) {
+    for (std::int32_t i = 0; i < cells; ++i) {
       const std::int32_t a = j * side + i, b = a + 1, c = a + side, d = c + 1;
       skin.append(static_cast<unsigned int>(mesh.polygons.count()));
       mesh.polygons.append(MakePolygon({{a, a}, {c, c}, {b, b}}));
@@ -99,8 +101,9 @@ inline void DoubleRotation(const RK_Vector3D& degrees, double m[3][3]) {
 }
 
 // A lifter with the grid mesh and one face pose per rotation.
-inline void FillOnMeshLifter(RK_PoseLifter& lifter, const std::vector<RK_Vector3D>& rotations) {
-  lifter.mesh = GridMesh();
+inline void FillOnMeshLifter(RK_PoseLifter& lifter, const std::vector<RK_Vector3D>& rotations,
+                             std::int32_t cells = kGridCells) {
+  lifter.mesh = GridMesh(cells);
   for (std::size_t k = 0; k < rotations.size(); ++k) {
     lifter.pose_models.append(FacePoseModel(static_cast<std::int32_t>(k)));
     lifter.rotations.append(rotations[k]);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/RK_InStream.h"
 #include "pose/RK_PoseLifter.h"
+#include "tests/pose/independent_pose_shapes.h"
 #include "tests/pose/lifter_mesh_fixtures.h"
 #include "tests/support/record_checks.h"
 #include "tools/writers/pose_set_writers.h"
@@ -14,8 +14,6 @@
 namespace {
 
 using namespace lifter_mesh_fixture;
-
-constexpr double kDegree = 3.14159265358979323846 / 180.0;
 
 std::vector<unsigned char> LifterBytes(const RK_PoseLifter& lifter, std::int32_t version) {
   RK_OutStream out;
@@ -101,93 +99,7 @@ TEST(LifterShapeBuild, VersionOneRebuildsTheBarycentricTables) {
 }
 
 // The shapes built at load against an independent computation in double
-// precision: each landmark lifted onto the mesh triangle the texture
-// polygon map names, turned by the pose's rotation, seen by a camera at
-// height / (2·tan 0.5°) with a 1-degree field of view on a 512 square, put
-// in the make_face_x layout and aligned to the frontal reference by a
-// least-squares similarity.
-class IndependentShapes {
- public:
-  explicit IndependentShapes(const RK_PoseLifter& lifter) : m_lifter(lifter) {}
-
-  std::vector<double> Shape(std::int32_t pose, const RK_Vector3D& rotation) const {
-    RK_AnnoModel2D model = m_lifter.pose_models[pose];
-    double m[3][3];
-    DoubleRotation(rotation, m);
-    const double distance = kMeshSize / (2.0 * std::tan(0.5 * kDegree));
-    for (std::int32_t i = 0; i < model.count(); ++i) {
-      for (std::int32_t j = 0; j < model[i].count(); ++j) {
-        double p[3];
-        Lift(model[i][j], p);
-        double e[3];
-        for (int r = 0; r < 3; ++r) e[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2];
-        const double depth = distance - e[2];
-        const double scale = 1.0 / (std::tan(0.5 * kDegree) * depth);
-        model[i][j] = RK_Vector2D(static_cast<float>((e[0] * scale + 1.0) / 2.0),
-                                  static_cast<float>((e[1] * scale + 1.0) / 2.0));
-      }
-    }
-    model.make_face_x();
-    std::vector<double> flat;
-    for (std::int32_t i = 0; i < model.count(); ++i) {
-      for (std::int32_t j = 0; j < model[i].count(); ++j) {
-        flat.push_back(model[i][j].x * 512.0);
-        flat.push_back(model[i][j].y * 512.0);
-      }
-    }
-    return flat;
-  }
-
-  // x moved onto target by the least-squares similarity (double).
-  static std::vector<double> Aligned(const std::vector<double>& x, const std::vector<double>& target) {
-    const std::size_t n = x.size() / 2;
-    double mx = 0, my = 0, mu = 0, mv = 0;
-    for (std::size_t i = 0; i < n; ++i) mx += x[2 * i], my += x[2 * i + 1], mu += target[2 * i], mv += target[2 * i + 1];
-    mx /= n, my /= n, mu /= n, mv /= n;
-    double sxx = 0, sa = 0, sb = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double dx = x[2 * i] - mx, dy = x[2 * i + 1] - my, du = target[2 * i] - mu, dv = target[2 * i + 1] - mv;
-      sxx += dx * dx + dy * dy;
-      sa += dx * du + dy * dv;
-      sb += dx * dv - dy * du;
-    }
-    const double a = sa / sxx, b = sb / sxx;
-    std::vector<double> out(x.size());
-    for (std::size_t i = 0; i < n; ++i) {
-      const double dx = x[2 * i] - mx, dy = x[2 * i + 1] - my;
-      out[2 * i] = a * dx - b * dy + mu;
-      out[2 * i + 1] = b * dx + a * dy + mv;
-    }
-    return out;
-  }
-
- private:
-  // The point of the map's triangle over `t`, by its barycentric weights
-  // (extended past its edges when the map's rounding picked a neighbour).
-  void Lift(const RK_Vector2D& t, double p[3]) const {
-    const RK_Polygon& polygon = m_lifter.mesh.polygons[m_lifter.texture_polygon_map[std::lround(t.y * 256.0)]
-                                                                                 [std::lround(t.x * 256.0)]];
-    double u[3], v[3];
-    for (int c = 0; c < 3; ++c) {
-      const RK_Vector2D& tc = m_lifter.mesh.texture_coords[polygon.corners[c].texture];
-      u[c] = tc.x, v[c] = tc.y;
-    }
-    const double det = (u[1] - u[0]) * (v[2] - v[0]) - (u[2] - u[0]) * (v[1] - v[0]);
-    const double w1 = ((t.x - u[0]) * (v[2] - v[0]) - (u[2] - u[0]) * (t.y - v[0])) / det;
-    const double w2 = ((u[1] - u[0]) * (t.y - v[0]) - (t.x - u[0]) * (v[1] - v[0])) / det;
-    const double w[3] = {1.0 - w1 - w2, w1, w2};
-    for (int k = 0; k < 3; ++k) {
-      p[k] = 0.0;
-      for (int c = 0; c < 3; ++c) {
-        const RK_Vector3D& vertex = m_lifter.mesh.vertices[polygon.corners[c].vertex];
-        p[k] += w[c] * (k == 0 ? vertex.x : k == 1 ? vertex.y : vertex.z);
-      }
-    }
-  }
-
-  const RK_PoseLifter& m_lifter;
-};
-
+// precision (tests/pose/independent_pose_shapes.h).
 TEST(LifterShapeBuild, ShapesAgreeWithAnIndependentProjection) {
   const std::vector<RK_Vector3D> rotations = {{0, 30, 0}, {0, 0, 0}, {20, -30, 5}, {-15, 10, -8}};
   RK_PoseLifter read;

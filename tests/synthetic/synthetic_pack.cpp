@@ -10,6 +10,7 @@
 #include "tests/fit/converter_fixtures.h"
 #include "tests/fit/shape_model_fixtures.h"
 #include "tests/pose/head_check_fixtures.h"
+#include "tests/pose/lifter_mesh_fixtures.h"
 #include "tests/pose/pose_set_fixtures.h"
 #include "tools/writers/cascade_writers.h"
 #include "tools/writers/converter_writers.h"
@@ -32,10 +33,24 @@ RK_AnnoModel2D with_left_eye(RK_AnnoModel2D model, const char* label) {
   return model;
 }
 
+// The synthetic face's annotations in the order make_face_x keeps them
+// (the irises dropped).
+std::vector<Part> face_x_parts() {
+  RK_AnnoModel2D kept = FramePicture(RK_Vector3D(0, 0, 0));
+  kept.make_face_x();
+  std::vector<Part> parts;
+  for (std::int32_t a = 0; a < kept.count(); ++a) {
+    for (const Part& part : FaceParts()) {
+      if (kept[a].label == part.label) parts.push_back(part);
+    }
+  }
+  return parts;
+}
+
 // The frontal picture, its left eye called `label`, in the reduced layout
 // (which keeps no annotation of another name).
-RK_AnnoModel2D reduced_face(const char* label) {
-  RK_AnnoModel2D model = with_left_eye(FramePicture(RK_Vector3D(0, 0, 0)), label);
+RK_AnnoModel2D reduced_face(const char* label, const std::vector<Part>& parts) {
+  RK_AnnoModel2D model = with_left_eye(FramePicture(RK_Vector3D(0, 0, 0), parts), label);
   model.reduce_to_face_x();
   return model;
 }
@@ -51,25 +66,49 @@ std::vector<unsigned char> accepting_cascade(const std::vector<unsigned char>& r
   return out.bytes();
 }
 
-std::vector<unsigned char> pose_set_record() {
-  const RK_Vector reference = Flat(FramePicture(RK_Vector3D(0, 0, 0)));
+const std::vector<RK_Vector3D> kPoseRotations = {RK_Vector3D(0, 0, 0), RK_Vector3D(0, 30, 0), RK_Vector3D(0, -30, 0),
+                                                 RK_Vector3D(20, 0, 0), RK_Vector3D(-20, 0, 0)};
+
+// A pose set whose pose shapes are the face's pictures in the output layout.
+void fill_pose_set(RK_PoseSet& set, const std::vector<Part>& parts) {
+  const RK_Vector reference = Flat(FramePicture(RK_Vector3D(0, 0, 0), parts));
   std::vector<FixturePose> poses;
-  for (const RK_Vector3D& r : {RK_Vector3D(0, 0, 0), RK_Vector3D(0, 30, 0), RK_Vector3D(0, -30, 0),
-                               RK_Vector3D(20, 0, 0), RK_Vector3D(-20, 0, 0)}) {
-    poses.push_back({r, AlignedTo(Flat(FramePicture(r)), reference)});
-  }
-  RK_PoseSet set;
+  for (const RK_Vector3D& r : kPoseRotations) poses.push_back({r, AlignedTo(Flat(FramePicture(r, parts)), reference)});
   FillPoseSet(set, poses, reference);
+}
+
+std::vector<unsigned char> pose_set_record(const std::vector<Part>& parts) {
+  RK_PoseSet set;
+  fill_pose_set(set, parts);
   RK_OutStream out;
   rk_write(out, set);
   return out.bytes();
 }
 
+// The pose set with an on-mesh lifter (the grid mesh, the face's full
+// layout on it) written at `lifter_version`; a version-4 record stores the
+// shapes that lifter builds, which a read of an older record builds too.
+// The pose images and the barycentric tables stay the small pose set's:
+// one table per rotation, so no read rebuilds them.
+std::vector<unsigned char> on_mesh_pose_set_record(const std::vector<Part>& parts, std::int32_t lifter_version) {
+  RK_PoseSet set;
+  fill_pose_set(set, parts);
+  RK_PoseLifter& lifter = set.lifter;
+  lifter.pose_models.clear();
+  lifter.rotations.clear();
+  lifter_mesh_fixture::FillOnMeshLifter(lifter, kPoseRotations);
+  lifter.BuildTexturePolygonMap();
+  if (lifter_version >= RK_PoseLifter::kShapesVersion && !lifter.BuildPoseShapes()) return {};
+  RK_OutStream out;
+  if (!rk_write_pose_set(out, set, set.version, lifter_version)) return {};
+  return out.bytes();
+}
+
 // The face-model cascade fields over the reduced synthetic face.
-std::vector<unsigned char> regressor_cascade_record(const char* left_eye_label) {
+std::vector<unsigned char> regressor_cascade_record(const char* left_eye_label, const std::vector<Part>& parts) {
   RK_RegressorCascade fields;
   SetFaceCascadeFields(fields);
-  fields.m_mean_model = reduced_face(left_eye_label);
+  fields.m_mean_model = reduced_face(left_eye_label, parts);
   fields.m_mean_vector = Flat(fields.m_mean_model);
   const std::int32_t flat = fields.m_mean_vector.length();
   const std::vector<RK_LS> stages = {ZeroStage(RK_LS::kSamples, kFaceSamples, flat),
@@ -77,18 +116,18 @@ std::vector<unsigned char> regressor_cascade_record(const char* left_eye_label) 
   return CascadeBytes(fields, Pointers(stages));
 }
 
-std::vector<unsigned char> converter_record(const char* left_eye_label) {
-  const std::unique_ptr<RK_AnnoConverter> converter = SyntheticConverter();
+std::vector<unsigned char> converter_record(const char* left_eye_label, const std::vector<Part>& parts) {
+  const std::unique_ptr<RK_AnnoConverter> converter = SyntheticConverter(parts);
   converter->output_template = with_left_eye(converter->output_template, left_eye_label);
   RK_OutStream out;
   rk_write(out, *converter);
   return out.bytes();
 }
 
-std::vector<unsigned char> fit_error_record(const char* left_eye_label) {
+std::vector<unsigned char> fit_error_record(const char* left_eye_label, const std::vector<Part>& parts) {
   RK_FitErrorModel fields;
   SetFaceFitErrorFields(fields);
-  static_cast<RK_AnnoModel2D&>(fields) = reduced_face(left_eye_label);
+  static_cast<RK_AnnoModel2D&>(fields) = reduced_face(left_eye_label, parts);
   fields.m_vector = Flat(fields);
   RK_LS regressor = ZeroStage(RK_LS::kSamples, kFaceSamples, 1);
   regressor.m_base[0] = 0.125f;
@@ -125,20 +164,19 @@ std::vector<unsigned char> auto_mesh_record(SyntheticHeadCheck head_check) {
   return out.bytes();
 }
 
-}  // namespace
-
-SyntheticPack synthetic_ktr(const std::vector<unsigned char>& head_cascade,
-                            const std::vector<unsigned char>& verify_cascade, SyntheticHeadCheck head_check,
-                            const char* left_eye_label) {
+// The output set in the layout of `parts`, with the pose set given.
+SyntheticPack assemble(const std::vector<unsigned char>& head_cascade, const std::vector<unsigned char>& verify_cascade,
+                       SyntheticHeadCheck head_check, const char* left_eye_label, const std::vector<Part>& parts,
+                       const std::vector<unsigned char>& pose_set) {
   const bool accepts = head_check == SyntheticHeadCheck::accepts;
   const std::vector<std::vector<unsigned char>> records = {
       {1, 0, 0, 0},
       head_cascade,
       accepts ? accepting_cascade(verify_cascade) : verify_cascade,
-      pose_set_record(),
-      regressor_cascade_record(left_eye_label),
-      converter_record(left_eye_label),
-      fit_error_record(left_eye_label),
+      pose_set,
+      regressor_cascade_record(left_eye_label, parts),
+      converter_record(left_eye_label, parts),
+      fit_error_record(left_eye_label, parts),
       auto_mesh_record(head_check),
   };
   SyntheticPack pack;
@@ -147,4 +185,20 @@ SyntheticPack synthetic_ktr(const std::vector<unsigned char>& head_cascade,
     pack.record_ends.push_back(pack.bytes.size());
   }
   return pack;
+}
+
+}  // namespace
+
+SyntheticPack synthetic_ktr(const std::vector<unsigned char>& head_cascade,
+                            const std::vector<unsigned char>& verify_cascade, SyntheticHeadCheck head_check,
+                            const char* left_eye_label) {
+  return assemble(head_cascade, verify_cascade, head_check, left_eye_label, FaceParts(), pose_set_record(FaceParts()));
+}
+
+SyntheticPack synthetic_on_mesh_ktr(const std::vector<unsigned char>& head_cascade,
+                                    const std::vector<unsigned char>& verify_cascade, std::int32_t lifter_version) {
+  const std::vector<Part> parts = face_x_parts();
+  const std::vector<unsigned char> pose_set = on_mesh_pose_set_record(parts, lifter_version);
+  if (pose_set.empty()) return {};
+  return assemble(head_cascade, verify_cascade, SyntheticHeadCheck::accepts, "LEFT EYE", parts, pose_set);
 }

@@ -21,6 +21,7 @@
 // end, so tests can cut the file at every boundary.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,18 @@ struct SyntheticPack {
 SyntheticPack synthetic_ktr(const std::vector<unsigned char>& head_cascade,
                             const std::vector<unsigned char>& verify_cascade, SyntheticHeadCheck head_check,
                             const char* left_eye_label = "LEFT EYE");
+
+// The accepting pack in the layout a pose lifter builds its pose shapes in:
+// the output set (and the reduced layout) holds the seven annotations
+// make_face_x keeps, in its order, without the irises, and the pose set's
+// lifter is the grid-mesh lifter of tests/pose/lifter_mesh_fixtures.h
+// (the face's full layout on the mesh, the five rotations above) written
+// at `lifter_version`: below 4 without pose shapes, so that a load builds
+// them; from 4 with the shapes that build gives. Writing a version-4 pack
+// prints the build's progress lines on the standard output stream. An
+// empty pack when the lifter's shapes cannot be built or written.
+SyntheticPack synthetic_on_mesh_ktr(const std::vector<unsigned char>& head_cascade,
+                                    const std::vector<unsigned char>& verify_cascade, std::int32_t lifter_version);
 
 // The raster of the canonical face image.
 constexpr int kSyntheticCanonicalRows = 80;

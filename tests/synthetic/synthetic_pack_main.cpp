@@ -5,6 +5,9 @@
 //   FOLDER/refuses/{KTR.data,HS.data,KTR.records}
 //   FOLDER/no-left-eye/{KTR.data,HS.data,KTR.records}: its left eye is called
 //   "LEFT EYE LID", so no "LEFT EYE" gives the left eye
+//   FOLDER/lifter-v3/{...}, FOLDER/lifter-v4/{...}: the output set in the
+//   make_face_x layout and an on-mesh pose lifter stored at version 3 (the
+//   load builds its pose shapes) and at version 4 (with those shapes)
 
 #include <sys/stat.h>
 
@@ -30,6 +33,7 @@ bool write_file(const std::string& path, const std::vector<unsigned char>& bytes
 }
 
 bool write_pack(const std::string& dir, const std::vector<unsigned char>& hs, const SyntheticPack& pack) {
+  if (pack.bytes.empty()) return false;
   mkdir(dir.c_str(), 0755);
   std::string ends;
   for (std::size_t end : pack.record_ends) ends += std::to_string(end) + "\n";
@@ -55,7 +59,9 @@ int main(int argc, char** argv) {
   const bool written = write_pack(folder + "/accepts", hs, synthetic_ktr(hs, verify, SyntheticHeadCheck::accepts)) &&
                        write_pack(folder + "/refuses", hs, synthetic_ktr(hs, verify, SyntheticHeadCheck::refuses)) &&
                        write_pack(folder + "/no-left-eye", hs,
-                                  synthetic_ktr(hs, verify, SyntheticHeadCheck::accepts, "LEFT EYE LID"));
+                                  synthetic_ktr(hs, verify, SyntheticHeadCheck::accepts, "LEFT EYE LID")) &&
+                       write_pack(folder + "/lifter-v3", hs, synthetic_on_mesh_ktr(hs, verify, 3)) &&
+                       write_pack(folder + "/lifter-v4", hs, synthetic_on_mesh_ktr(hs, verify, 4));
   if (!written) std::fprintf(stderr, "synthetic_pack: cannot write into %s\n", argv[3]);
   return written ? 0 : 1;
 }
