@@ -220,6 +220,67 @@ TEST(BSplineCurve, RefusedConstructions) {
   }
 }
 
+// Everything a curve shows, compared exactly: a refit must leave nothing of
+// the earlier curve behind in the storage it reuses.
+void ExpectSameCurve(const RK_BSplineCurve& refitted, const RK_BSplineCurve& fresh) {
+  ASSERT_EQ(refitted.valid(), fresh.valid());
+  ASSERT_EQ(refitted.parameters().count(), fresh.parameters().count());
+  for (std::int32_t i = 0; i < fresh.parameters().count(); ++i) EXPECT_EQ(refitted.parameters()[i], fresh.parameters()[i]);
+  ASSERT_EQ(refitted.knots().count(), fresh.knots().count());
+  for (std::int32_t i = 0; i < fresh.knots().count(); ++i) EXPECT_EQ(refitted.knots()[i], fresh.knots()[i]);
+  ASSERT_EQ(refitted.control_points().count(), fresh.control_points().count());
+  for (std::int32_t i = 0; i < fresh.control_points().count(); ++i) {
+    for (std::int32_t c = 0; c < fresh.dimension(); ++c) EXPECT_EQ(refitted.control_points()[i][c], fresh.control_points()[i][c]);
+  }
+  RK_Vector out(7);  // of the wrong length: Evaluate sizes it
+  for (std::int32_t k = 0; k <= fresh.degree() + 1; ++k) {
+    for (int i = 0; i <= 20; ++i) {
+      const float u = static_cast<float>(i) / 20.0f;
+      const RK_Vector expected = fresh.Evaluate(u, k);
+      refitted.Evaluate(u, k, out);
+      ASSERT_EQ(out.length(), expected.length());
+      for (std::int32_t c = 0; c < expected.length(); ++c) EXPECT_EQ(out[c], expected[c]) << "k " << k << " u " << u;
+    }
+  }
+  for (const RK_Vector& query : {Point({3, 1}), Point({20, 9}), Point({-4, 2})}) {
+    EXPECT_EQ(refitted.NearestParameter(query, 50), fresh.NearestParameter(query, 50));
+  }
+}
+
+RK_List<RK_Vector> Wander(std::mt19937& rng, int count, int dimension) {
+  std::uniform_real_distribution<float> step(0.5f, 6.0f);
+  RK_List<RK_Vector> points;
+  RK_Vector p(dimension);
+  for (int i = 0; i < count; ++i) {
+    for (int d = 0; d < dimension; ++d) p[d] += step(rng) * (d == 0 ? 1.0f : 0.4f);
+    points.append(p);
+  }
+  return points;
+}
+
+TEST(BSplineCurve, RefitIsAFreshCurve) {
+  struct Refit {
+    int points;
+    int dimension;
+    int degree;
+    int parameter_flag;
+  };
+  // The same shape twice (all storage reused with other values in it), as
+  // many points at a lower degree (a system with fewer entries per row), a
+  // refused fit, then other counts, degrees and dimensions.
+  const Refit fits[] = {{5, 2, 2, 0}, {5, 2, 2, 0}, {5, 2, 1, 0}, {1, 2, 1, 0},
+                        {7, 2, 3, 1}, {5, 3, 1, 0}, {9, 2, 1, 0}};
+  std::mt19937 rng(11);
+  RK_BSplineCurve curve;
+  EXPECT_FALSE(curve.valid());
+  for (const Refit& f : fits) {
+    SCOPED_TRACE(std::to_string(f.points) + " points, degree " + std::to_string(f.degree));
+    const RK_List<RK_Vector> points = Wander(rng, f.points, f.dimension);
+    EXPECT_EQ(curve.Fit(points, f.degree, f.parameter_flag), f.points > f.degree);
+    ExpectSameCurve(curve, RK_BSplineCurve(points, f.degree, f.parameter_flag));
+  }
+}
+
 TEST(BSplineCurve, CoincidentPointsGetUniformParameters) {
   const RK_BSplineCurve curve(Points({Point({2, 2}), Point({2, 2}), Point({2, 2})}), 1, 0);
   ASSERT_TRUE(curve.valid());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fit/RK_Annotation2D.h"
+#include "fit/RK_DragScratch.h"
 #include "tests/fit/annotation_fixtures.h"
 
 namespace {
@@ -90,6 +91,37 @@ TEST(AnnotationDrag, IndicesOutsideThePointsAndStrayAnchors) {
   // Anchors that name no point stop nothing: the walk runs to the ends.
   ASSERT_TRUE(curve.drag(0, RK_Vector2D(0, 4)));
   ExpectMoves(before, curve, {{0, 4}, {0, 3}, {0, 2}, {0, 1}, {0, 0}}, 1e-4f);
+}
+
+TEST(AnnotationDrag, AKeptScratchDragsAsAFreshOne) {
+  RK_Annotation2D closed =
+      MakeAnnotation("EYE", {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}, {2, 6});
+  closed.open = false;
+  struct Drag {
+    RK_Annotation2D annotation;
+    std::int32_t index;
+    RK_Vector2D target;
+  };
+  // Chains of other lengths and the same drag again, all through one scratch.
+  const Drag drags[] = {
+      {Row(7), 3, RK_Vector2D(3, 6)},
+      {closed, 0, RK_Vector2D(-4, -4)},
+      {closed, 0, RK_Vector2D(-3, 5)},
+      {MakeAnnotation("FACE", {{0.1f, 0.5f}, {0.2f, 0.52f}, {0.3f, 0.5f}, {0.4f, 0.47f}, {0.5f, 0.5f}}, {0, 4}), 2,
+       RK_Vector2D(0.31f, 0.62f)},
+      {Row(7), 1, RK_Vector2D(1, -2)},
+  };
+  RK_DragScratch scratch;
+  for (const Drag& d : drags) {
+    RK_Annotation2D kept = d.annotation;
+    RK_Annotation2D fresh = d.annotation;
+    ASSERT_TRUE(kept.drag(d.index, d.target, scratch));
+    ASSERT_TRUE(fresh.drag(d.index, d.target));
+    for (std::int32_t i = 0; i < fresh.count(); ++i) {
+      EXPECT_EQ(kept[i].x, fresh[i].x) << "point " << i;
+      EXPECT_EQ(kept[i].y, fresh[i].y) << "point " << i;
+    }
+  }
 }
 
 }  // namespace

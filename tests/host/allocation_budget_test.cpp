@@ -4,11 +4,22 @@
 // the same size, so later calls ask for nothing as large as the grey
 // picture, and every later call asks for the same number of blocks (nothing
 // piles up from call to call), at most a bound a little above what the
-// pipeline needs today: with fine detail most of it is the face outline's
-// drag (its B-spline search), the pose estimates and the head searches. Without fine detail with the model pack, and with fine
-// detail with the synthetic KTR.data of each head-check outcome. The
-// counting operator new of the benchmarks replaces the global one in this
-// program, and the library's calls reach it.
+// pipeline needs today. Without fine detail with the model pack, and with
+// fine detail with the synthetic KTR.data of each head-check outcome.
+//
+// Nearly all of what remains is OpenCV's own: the head search's grey
+// picture and detectMultiScale (its scaled pictures, candidate lists and
+// grouping), about 40 blocks, and with fine detail the verify cascade's
+// detectMultiScale on the canonical face image, about 20 more whenever the
+// head check gets that far (the refusing pack's degenerate head-check mesh
+// makes the warp fail before it). The library's own per picture with fine
+// detail are a handful of small vectors and matrices: the mean shape's
+// working copy, the converter's fallback similarity transform and the SVD's
+// work vector in the face outline's curve fit. The fitting, conversion, drag,
+// pose index and eye placement otherwise work in storage kept from picture
+// to picture.
+// The counting operator new of the benchmarks replaces the global one in
+// this program, and the library's calls reach it.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -32,8 +43,8 @@ struct Case {
 
 const Case kCases[] = {
     {"no fine detail", std::string(OSPREL_BINARY_DIR) + "/models", 0, 1, 45},
-    {"fine detail, head accepted", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/accepts", 1, 1, 520},
-    {"fine detail, head refused", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/refuses", 1, 0, 520},
+    {"fine detail, head accepted", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/accepts", 1, 1, 70},
+    {"fine detail, head refused", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/refuses", 1, 0, 48},
 };
 
 int Process(HostLibrary& lib, const cv::Mat& picture) {
