@@ -13,6 +13,7 @@
 
 #include "core/RK_InStream.h"
 #include "pose/RK_PoseSet.h"
+#include "tests/fit/converter_fixtures.h"
 #include "tests/host/host_library.h"
 #include "tests/host/synthetic_pack_files.h"
 #include "tests/pose/independent_pose_shapes.h"
@@ -47,7 +48,8 @@ void ExpectWithinHundredthPixel(const RK_Vector& built, const std::vector<double
 
 TEST(OldLifterPack, LoadsAndBuildsTheShapesOfAnIndependentProjection) {
   HostLibrary lib;
-  ASSERT_EQ(lib.Initialize((kPacks + "lifter-v3").c_str(), 1), 1) << lib.last_error() << " (the build writes " << kPacks << ")";
+  ASSERT_EQ(lib.Initialize((kPacks + "lifter-v3").c_str(), 1), 1)
+      << lib.last_error() << " (the build writes " << kPacks << ")";
 
   RK_PoseSet built;
   std::string printed;
@@ -64,7 +66,8 @@ TEST(OldLifterPack, LoadsAndBuildsTheShapesOfAnIndependentProjection) {
   ExpectWithinHundredthPixel(lifter.ReferenceShape(), reference, "reference");
   ASSERT_EQ(lifter.PoseShapes().count(), lifter.rotations.count());
   for (std::int32_t k = 0; k < lifter.rotations.count(); ++k) {
-    const std::vector<double> expected = IndependentShapes::Aligned(independent.Shape(k, lifter.rotations[k]), reference);
+    const std::vector<double> expected =
+        IndependentShapes::Aligned(independent.Shape(k, lifter.rotations[k]), reference);
     ExpectWithinHundredthPixel(lifter.PoseShapes()[k], expected, ("pose " + std::to_string(k)).c_str());
   }
 
@@ -123,7 +126,8 @@ Answers Process(HostLibrary& lib, const cv::Mat& picture) {
     answers.numbers.push_back(static_cast<float>(points));
     for (int j = 0; j < points; ++j) {
       float* p = nullptr;
-      answers.numbers.push_back(static_cast<float>(lib.AnnotationPoint(static_cast<unsigned>(i), static_cast<unsigned>(j), &p)));
+      answers.numbers.push_back(
+          static_cast<float>(lib.AnnotationPoint(static_cast<unsigned>(i), static_cast<unsigned>(j), &p)));
       if (p) answers.numbers.insert(answers.numbers.end(), p, p + 2);
     }
   }

@@ -54,7 +54,9 @@ class IndependentShapes {
   static std::vector<double> Aligned(const std::vector<double>& x, const std::vector<double>& target) {
     const std::size_t n = x.size() / 2;
     double mx = 0, my = 0, mu = 0, mv = 0;
-    for (std::size_t i = 0; i < n; ++i) mx += x[2 * i], my += x[2 * i + 1], mu += target[2 * i], mv += target[2 * i + 1];
+    for (std::size_t i = 0; i < n; ++i) {
+      mx += x[2 * i], my += x[2 * i + 1], mu += target[2 * i], mv += target[2 * i + 1];
+    }
     mx /= n, my /= n, mu /= n, mv /= n;
     double sxx = 0, sa = 0, sb = 0;
     for (std::size_t i = 0; i < n; ++i) {
