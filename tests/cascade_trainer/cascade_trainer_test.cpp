@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 
 #include <opencv2/imgproc.hpp>
 
 #include "CascadeFixtures.h"
 #include "core/RK_InStream.h"
 #include "tools/cascade_trainer/CascadeTrainer.h"
+#include "tools/cascade_trainer/DetectedFaceMasks.h"
 #include "tools/cascade_trainer/HeadWindows.h"
 #include "tools/cascade_trainer/MbLbpCascade.h"
 #include "tools/writers/RK_OutStream.h"
@@ -129,6 +132,53 @@ TEST(NegativeMiner, KeepsNoWindowOverAMask) {
   const MiningCounts counts = MineNegatives(scenes, cascade, MiningSettings(), 100, 5, found, pool);
   EXPECT_EQ(found.count(), 0u);
   EXPECT_GT(counts.drawn, 0u);
+}
+
+bool Masked(const cv::Point2d& p, const std::vector<cv::Rect2d>& masks) {
+  for (const cv::Rect2d& m : masks) {
+    if (m.contains(p)) return true;
+  }
+  return false;
+}
+
+// A photograph (a scene with an annotated face's mask) gets a mask over every
+// head the face detector finds, in the picture and mirrored; a face-free
+// picture keeps none, its detections are negatives.
+TEST(DetectedFaceMasks, MaskTheHeadsAPhotographHoldsBesidesTheAnnotatedOne) {
+  RK_CascadeClassifier classifier;
+  const RK_Cascade cascade = ReadBack(TrainTiny(1, 2, 3, EmptyCascade(kSide, kSide)), classifier);
+  const std::string file = testing::TempDir() + "detected_masks_cascade.xml";
+  std::ofstream(file) << cascade.opencv_text();
+  FaceMaskSettings settings;
+  settings.cascades = {file};
+  settings.neighbours = 0;
+  settings.smallest = kSide;
+
+  std::vector<FacefreeScene> scenes(2);
+  scenes[0].grey = scenes[1].grey = HeadsOnNoise();
+  const cv::Rect2d annotated(10, 8, kSide, kSide);  // the first planted head
+  scenes[0].masks = {annotated};
+  WorkerPool pool(2);
+  DetectedMaskCounts counts;
+  std::string error;
+  ASSERT_TRUE(AddDetectedFaceMasks(scenes, settings, counts, pool, error)) << error;
+  std::remove(file.c_str());
+
+  EXPECT_EQ(counts.photographs, 1u);
+  EXPECT_EQ(counts.photographs_with_others, 1u);
+  EXPECT_EQ(counts.detections + 1, scenes[0].masks.size());
+  EXPECT_TRUE(scenes[1].masks.empty());
+  const std::vector<cv::Rect> found = DetectorScan(classifier, scenes[0].grey);
+  std::size_t away = 0;
+  for (const cv::Rect& r : found) {
+    const cv::Point2d centre(r.x + r.width / 2.0, r.y + r.height / 2.0);
+    EXPECT_TRUE(Masked(centre, scenes[0].masks)) << r;
+    away += (cv::Rect2d(r) & annotated).area() > 0 ? 0 : 1;
+  }
+  EXPECT_GT(away, 0u);
+
+  EXPECT_FALSE(AddDetectedFaceMasks(scenes, settings, counts, pool, error));  // the file is gone
+  EXPECT_NE(error.find(file), std::string::npos);
 }
 
 // The head window puts the eyes at (0.35, 0.4) and (0.65, 0.4) of the box

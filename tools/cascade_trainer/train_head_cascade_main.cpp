@@ -13,6 +13,7 @@
 #include <opencv2/core/utility.hpp>
 
 #include "tools/cascade_trainer/CascadeTrainer.h"
+#include "tools/cascade_trainer/DetectedFaceMasks.h"
 #include "tools/cascade_trainer/HeadWindows.h"
 #include "tools/cascade_trainer/MbLbpCascade.h"
 #include "tools/trainer/FaceData.h"
@@ -33,6 +34,11 @@ const char kUsage[] =
     "  --data DIR           the research data folder (required)\n"
     "  --out FILE           the cascade record to write (required)\n"
     "  --facefree DIR       another folder of face-free pictures (may be repeated)\n"
+    "  --mask-detector FILE an OpenCV face cascade whose detections on the landmark\n"
+    "                       photographs are masked besides the annotated faces\n"
+    "                       (repeatable; \"none\" for none; default OpenCV's LBP\n"
+    "                       frontalface, frontalface_improved and profileface from\n"
+    "                       opencv-data)\n"
     "  --seed N             seed of every random choice (default 1)\n"
     "  --stages N           stages at most (default 20)\n"
     "  --hit-rate X         share of its positives each stage passes (default 0.995)\n"
@@ -52,9 +58,13 @@ const char kUsage[] =
     "Progress bars go to the standard error stream, one line per stage to the\n"
     "standard output.\n";
 
+const char kLbpFolder[] = "/usr/share/opencv4/lbpcascades/";
+
 struct Options {
   std::string data, out;
   std::vector<std::string> facefree;
+  std::vector<std::string> mask_detectors;
+  bool mask_detectors_given = false;
   CascadeSettings cascade;
   HeadVariation variation;
   int window = 24, threads = 2, max_side = 640;
@@ -109,6 +119,9 @@ int Parse(int argc, char** argv, Options& o) {
       o.out = value;
     } else if (arg == "--facefree") {
       o.facefree.push_back(value);
+    } else if (arg == "--mask-detector") {
+      o.mask_detectors_given = true;
+      if (std::string(value) != "none") o.mask_detectors.push_back(value);
     } else if (numbers.count(arg)) {
       if (!ReadNumber(value, number) || !numbers.at(arg)(number)) {
         std::fprintf(stderr, "train_head_cascade: bad value \"%s\" for %s\n", value, arg.c_str());
@@ -122,6 +135,11 @@ int Parse(int argc, char** argv, Options& o) {
   if (o.data.empty() || o.out.empty()) {
     std::fprintf(stderr, "train_head_cascade: --data and --out are required (--help for the options)\n");
     return 1;
+  }
+  if (!o.mask_detectors_given) {
+    o.mask_detectors = {std::string(kLbpFolder) + "lbpcascade_frontalface.xml",
+                        std::string(kLbpFolder) + "lbpcascade_frontalface_improved.xml",
+                        std::string(kLbpFolder) + "lbpcascade_profileface.xml"};
   }
   if (o.window < 9) {
     std::fprintf(stderr, "train_head_cascade: the window must be at least 9 pixels\n");
@@ -178,6 +196,16 @@ int main(int argc, char** argv) {
 
   std::vector<FacefreeScene> scenes = ListFacefreeScenes(o.data, o.facefree, faces, SplitPart::kTraining);
   ReadFacefreeScenes(scenes, o.max_side, pool);
+  FaceMaskSettings mask_settings;
+  mask_settings.cascades = o.mask_detectors;
+  DetectedMaskCounts masked;
+  if (!AddDetectedFaceMasks(scenes, mask_settings, masked, pool, error)) {
+    std::fprintf(stderr, "train_head_cascade: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("unannotated faces: %zu detections masked on %zu photographs, %zu of them with a face away from the "
+              "annotated ones\n",
+              masked.detections, masked.photographs, masked.photographs_with_others);
   std::printf("face-free pictures: %zu; positives: %zu\n", scenes.size(), positives.count());
   if (scenes.empty() || positives.count() == 0) {
     std::fprintf(stderr, "train_head_cascade: no face-free pictures or no head windows under %s\n", o.data.c_str());
