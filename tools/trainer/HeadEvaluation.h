@@ -38,6 +38,7 @@ struct HeadFigures {
   std::map<int, std::size_t> frontal_elsewhere, all_elsewhere;  // head boxes off the face, likewise
   FalseHeadFigures own_size;               // face-free photographs at their own size
   FalseHeadFigures scene_size;             // the same, resized to the face pictures' size
+  FalseHeadFigures scene_size_minprop;     // at that size, searched from the faces' smallest head
 };
 
 // Whether the head box holds both of the scene's true eyes.

@@ -45,7 +45,8 @@ const char kUsage[] =
     "                   repeatable)\n"
     "  --minprop P      search the face pictures from heads of P of the picture\n"
     "                   height (PV_SetDetectionParams; default the library's 0.2, under\n"
-    "                   which a 640 x 480 picture is searched from 96 px heads)\n"
+    "                   which a 640 x 480 picture is searched from 96 px heads);\n"
+    "                   false heads are then also counted at 640 x 480 under it\n"
     "  --calibration    measure on the calibration part instead of the validation part\n"
     "  --seed N         seed of the placements (default 1)\n"
     "  --limit N        at most N faces and N face-free photographs (spread evenly)\n"
@@ -181,12 +182,23 @@ std::vector<cv::Mat> read_facefree(const Options& o) {
   return pictures;
 }
 
-void measure_facefree(const std::vector<cv::Mat>& pictures, std::vector<Model>& models) {
+cv::Mat scene_sized(const cv::Mat& bgr) {
+  cv::Mat scene;
+  cv::resize(bgr, scene, cv::Size(kSceneWidth, kSceneHeight), 0, 0, cv::INTER_AREA);
+  return scene;
+}
+
+// Under the detection parameters set: at their own size and at the scene
+// size, or (`minprop_only`) at the scene size into the --minprop figures.
+void measure_facefree(const std::vector<cv::Mat>& pictures, std::vector<Model>& models, bool minprop_only) {
   Progress progress("face-free photographs", pictures.size());
   for (const cv::Mat& bgr : pictures) {
-    cv::Mat scene;
-    cv::resize(bgr, scene, cv::Size(kSceneWidth, kSceneHeight), 0, 0, cv::INTER_AREA);
+    const cv::Mat scene = scene_sized(bgr);
     for (Model& model : models) {
+      if (minprop_only) {
+        MeasureFacefree(*model.locator, scene, model.figures.scene_size_minprop);
+        continue;
+      }
       MeasureFacefree(*model.locator, bgr, model.figures.own_size);
       MeasureFacefree(*model.locator, scene, model.figures.scene_size);
     }
@@ -266,8 +278,8 @@ void print_faces(const char* title, bool frontal, const std::vector<Model>& mode
   }
 }
 
-void print_false_heads(const char* title, FalseHeadFigures HeadFigures::*size, const std::vector<Model>& models) {
-  print_models_row(std::string(title) + ": photographs", models,
+void print_false_heads(const std::string& title, FalseHeadFigures HeadFigures::*size, const std::vector<Model>& models) {
+  print_models_row(title + ": photographs", models,
                    [&](const HeadFigures& f) { return std::to_string((f.*size).pictures); });
   print_models_row("    false heads per photograph", models, [&](const HeadFigures& f) {
     return decimal((f.*size).per_picture((f.*size).heads)) + " (" + std::to_string((f.*size).heads) + ")";
@@ -321,6 +333,10 @@ void print_table(const Options& o, std::size_t faces, std::size_t frontal, const
   std::printf("False heads on face-free photographs, default detection parameters:\n");
   print_false_heads("at their own size", &HeadFigures::own_size, models);
   print_false_heads("at 640 x 480", &HeadFigures::scene_size, models);
+  if (o.minprop != kDefaultMinProp) {
+    print_false_heads("at 640 x 480 from minprop " + decimal(o.minprop, "%.3g"), &HeadFigures::scene_size_minprop,
+                      models);
+  }
   print_done_when(models);
   std::printf("(eyes >= 30 px pools the 30, 50 and 100 px placements; the false-head figures are own size / 640 x 480)\n");
 }
@@ -372,13 +388,14 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  measure_facefree(facefree, models);
+  measure_facefree(facefree, models, false);
   for (Model& model : models) {
     if (!model.set_minprop(o.minprop)) {
       std::fprintf(stderr, "eval_heads: the library refuses minprop %g\n", o.minprop);
       return 1;
     }
   }
+  if (o.minprop != kDefaultMinProp) measure_facefree(facefree, models, true);
   measure_faces(o, held_back, facefree, models);
 
   std::size_t frontal = 0;
