@@ -14,6 +14,7 @@
 #include "tests/fit/cascade_fixtures.h"
 #include "tests/host/host_library.h"
 #include "tests/model_pack/model_pack_fixture.h"
+#include "tools/model_pack/KtrAssembly.h"
 
 namespace {
 
@@ -43,24 +44,21 @@ std::vector<unsigned char> FitErrorModelBytes(const RK_AnnoModel2D& reduced) {
 struct AssembledPack {
   std::vector<unsigned char> bytes;
   std::vector<std::size_t> ends;
-  void add(const std::vector<unsigned char>& record) {
-    bytes.insert(bytes.end(), record.begin(), record.end());
-    ends.push_back(bytes.size());
-  }
 };
 
 AssembledPack Assemble(const BuiltPack& built) {
   const std::string models = std::string(OSPREL_BINARY_DIR) + "/models/";
   const RK_AnnoModel2D& reduced = built.converter->ReducedTemplate();
+  KtrRecords records;
+  records.head_cascade = ReadFile(models + "head.cascade");
+  records.verify_cascade = ReadFile(models + "verify.cascade");
+  records.pose_set = built.pose_set_bytes();
+  records.regressor_cascade = RegressorCascadeBytes(reduced);
+  records.converter = built.converter_bytes();
+  records.fit_error = FitErrorModelBytes(reduced);
+  records.auto_mesh = built.head_check_bytes();
   AssembledPack pack;
-  pack.add({1, 0, 0, 0});
-  pack.add(ReadFile(models + "head.cascade"));
-  pack.add(ReadFile(models + "verify.cascade"));
-  pack.add(built.pose_set_bytes());
-  pack.add(RegressorCascadeBytes(reduced));
-  pack.add(built.converter_bytes());
-  pack.add(FitErrorModelBytes(reduced));
-  pack.add(built.head_check_bytes());
+  pack.bytes = AssembleKtr(records, &pack.ends);
   return pack;
 }
 
@@ -80,11 +78,25 @@ TEST(ModelPackLoad, RecordsBuiltFromTheSyntheticFaceLoadThroughTheExports) {
     HostLibrary library;
     EXPECT_EQ(library.Initialize(dir.c_str(), 1), 1) << library.last_error();
   }
+  EXPECT_EQ(KtrProblem(pack.bytes), "");
   for (std::size_t k = 0; k + 1 < pack.ends.size(); ++k) {
     WritePack(dir, pack.bytes, pack.ends[k]);
     HostLibrary library;
     EXPECT_EQ(library.Initialize(dir.c_str(), 1), 0) << "cut after record " << k;
+    const std::vector<unsigned char> cut(pack.bytes.begin(), pack.bytes.begin() + static_cast<std::ptrdiff_t>(pack.ends[k]));
+    EXPECT_NE(KtrProblem(cut).find("starting at byte " + std::to_string(pack.ends[k])), std::string::npos)
+        << KtrProblem(cut);
   }
+}
+
+// The assembly refuses what the library would load but is not the pack it
+// built: bytes after the last record.
+TEST(ModelPackLoad, AssemblyCheckCountsBytesAfterTheLastRecord) {
+  const BuiltPack built;
+  ASSERT_TRUE(built.converter && built.head_check && built.pose_set_built);
+  std::vector<unsigned char> bytes = Assemble(built).bytes;
+  bytes.insert(bytes.end(), {0, 0, 0});
+  EXPECT_EQ(KtrProblem(bytes), "3 bytes follow the last record");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "image/grey_image.h"
 #include "tools/model_pack/LandmarkStarts.h"
 #include "tools/model_pack/RegressorCascadeTrainer.h"
+#include "tools/model_pack/Statistics.h"
 #include "tools/writers/photo_sources.h"
 
 namespace {
@@ -74,22 +75,6 @@ Step FitOne(const HandFace& hand, RK_CascadeClassifier& head, RK_RegressorCascad
   return Step::kFitted;
 }
 
-double Mean(const std::vector<double>& v) {
-  return v.empty() ? 0.0 : std::accumulate(v.begin(), v.end(), 0.0) / static_cast<double>(v.size());
-}
-
-double Quantile(std::vector<double> v, double p) {
-  if (v.empty()) return 0.0;
-  std::sort(v.begin(), v.end());
-  return v[static_cast<std::size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
-double ShareAtMost(const std::vector<double>& v, double limit) {
-  if (v.empty()) return 0.0;
-  return static_cast<double>(std::count_if(v.begin(), v.end(), [&](double x) { return x <= limit; })) /
-         static_cast<double>(v.size());
-}
-
 std::vector<double> Ranks(const std::vector<double>& v) {
   std::vector<std::size_t> order(v.size());
   std::iota(order.begin(), order.end(), 0);
@@ -148,11 +133,11 @@ std::string DescribeFigures(const FitFigures& figures) {
   std::string text = Line("pictures %.0f: fitted %.0f, no head %.0f", figures.pictures, static_cast<double>(all.size()),
                           figures.no_head);
   text += Line(", wrong head %.0f, unreadable %.0f\n", figures.wrong_head, figures.unreadable);
-  text += Line("68-point error: mean %.4f, 95%% within %.4f, share within 0.08 %.3f\n", Mean(all), Quantile(all, 0.95),
+  text += Line("68-point error: mean %.4f, 95%% within %.4f, share within 0.08 %.3f\n", Mean(all), QuantileOf(all, 0.95),
                ShareAtMost(all, 0.08));
-  text += Line("  Helen: mean %.4f, 95%% within %.4f (%.0f faces)\n", Mean(helen), Quantile(helen, 0.95),
+  text += Line("  Helen: mean %.4f, 95%% within %.4f (%.0f faces)\n", Mean(helen), QuantileOf(helen, 0.95),
                static_cast<double>(helen.size()));
-  text += Line("  AFW:   mean %.4f, 95%% within %.4f (%.0f faces)\n", Mean(afw), Quantile(afw, 0.95),
+  text += Line("  AFW:   mean %.4f, 95%% within %.4f (%.0f faces)\n", Mean(afw), QuantileOf(afw, 0.95),
                static_cast<double>(afw.size()));
   text += Line("eyes: both within 0.05 %.3f, worse within 0.10 %.3f\n", ShareAtMost(worse_eye, 0.05),
                ShareAtMost(worse_eye, 0.10));

@@ -7,15 +7,6 @@
 
 namespace {
 
-RK_Vector2D EyeCentre(const Ibug68& points, int first) {
-  RK_Vector2D c(0.0f, 0.0f);
-  for (int k = first; k < first + 6; ++k) {
-    c.x += points[static_cast<std::size_t>(k)].x / 6.0f;
-    c.y += points[static_cast<std::size_t>(k)].y / 6.0f;
-  }
-  return c;
-}
-
 bool Inside(const RK_NBox& box, const RK_Vector2D& p) {
   return p.x >= box.bottom_left.x && p.x <= box.top_right.x && p.y >= box.bottom_left.y && p.y <= box.top_right.y;
 }
@@ -26,6 +17,15 @@ float Uniform(std::mt19937_64& rng, float limit) {
 }
 
 }  // namespace
+
+RK_Vector2D EyeCentre(const Ibug68& points, int first) {
+  RK_Vector2D c(0.0f, 0.0f);
+  for (int k = first; k < first + 6; ++k) {
+    c.x += points[static_cast<std::size_t>(k)].x / 6.0f;
+    c.y += points[static_cast<std::size_t>(k)].y / 6.0f;
+  }
+  return c;
+}
 
 bool FindHead(RK_CascadeClassifier& cascade, const RK_Image& picture, RK_NBox& box) {
   const RK_DetectionParams p;

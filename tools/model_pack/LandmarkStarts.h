@@ -25,6 +25,10 @@
 // The engine's head search; false when it finds no head.
 bool FindHead(RK_CascadeClassifier& cascade, const RK_Image& picture, RK_NBox& box);
 
+// The centre of the eye whose six iBUG points start at `first` (36 the
+// subject's right eye, 42 the left), pixels from the top-left.
+RK_Vector2D EyeCentre(const Ibug68& points, int first);
+
 // True when both eye centres of the annotation (the means of iBUG 36-41 and
 // 42-47, pixels from the top-left) lie inside the box of a width x height
 // picture: the box is the annotated face's.

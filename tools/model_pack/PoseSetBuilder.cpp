@@ -70,7 +70,13 @@ bool FillLifter(const MeanFace3D& face, const PoseGrid& grid, RK_PoseLifter& lif
     lifter.rotations.append(rotations[k]);
     lifter.barycentric_tables[static_cast<std::int32_t>(k)] = OwnLandmarks(lifter.mesh);
   }
-  lifter.pose_images.append(RK_Array2D<unsigned char>(kImageSide, kImageSide));
+  // The array leaves its pixels as the allocator hands them out; a stored
+  // image must not carry whatever memory held before.
+  RK_Array2D<unsigned char> pose_image(kImageSide, kImageSide);
+  for (std::int32_t r = 0; r < kImageSide; ++r) {
+    for (std::int32_t c = 0; c < kImageSide; ++c) pose_image[r][c] = 0;
+  }
+  lifter.pose_images.append(pose_image);
   lifter.pose_image_ids.append(0);
   RK_Vector reference, second_reference;
   const RK_List<RK_Vector> shapes = AlignedPictures(face, rotations, false, reference);

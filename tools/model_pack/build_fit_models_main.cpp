@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,8 +16,10 @@
 #include "tools/model_pack/ConverterBuilder.h"
 #include "tools/model_pack/HandFaces.h"
 #include "tools/model_pack/HeadCheckBuilder.h"
+#include "tools/model_pack/KtrAssembly.h"
 #include "tools/model_pack/PackFigures.h"
 #include "tools/model_pack/PoseSetBuilder.h"
+#include "tools/model_pack/ToolMain.h"
 #include "tools/trainer/Progress.h"
 #include "tools/writers/RK_OutStream.h"
 #include "tools/writers/converter_writers.h"
@@ -237,8 +238,9 @@ int Run(const Options& o) {
     return 1;
   }
   fs::create_directories(o.out);
-  if (!WriteRecord(*converter, o.out + "/converter.record") || !WritePoseSet(set, o.out + "/pose_set.record") ||
-      !WriteRecord(*mesh, o.out + "/auto_mesh.record")) {
+  const fs::path out(o.out);
+  if (!WriteRecord(*converter, (out / kConverterRecord).string()) || !WritePoseSet(set, (out / kPoseSetRecord).string()) ||
+      !WriteRecord(*mesh, (out / kAutoMeshRecord).string())) {
     return 1;
   }
   ReportMirrorYaw(*converter, shapes);
@@ -254,17 +256,5 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
-  Options options;
-  std::string error;
-  if (!ParseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "build_fit_models: %s\n\n%s", error.c_str(), kUsage);
-    return 2;
-  }
-  return Run(options);
+  return ToolMain(argc, argv, "build_fit_models", kUsage, ParseOptions, Run);
 }

@@ -15,9 +15,11 @@
 #include "core/RK_InStream.h"
 #include "tools/model_pack/ConverterBuilder.h"
 #include "tools/model_pack/FitErrorTrainer.h"
+#include "tools/model_pack/KtrAssembly.h"
 #include "tools/model_pack/LandmarkFigures.h"
 #include "tools/model_pack/LandmarkTrainingSet.h"
 #include "tools/model_pack/MeanFace3D.h"
+#include "tools/model_pack/ToolMain.h"
 
 namespace fs = std::filesystem;
 
@@ -112,6 +114,8 @@ std::vector<FitTrack> FitErrorTracks(const RegressorCascadeTrainer& trainer, con
   return tracks;
 }
 
+std::string RecordPath(const Options& o, const char* name) { return (fs::path(o.out) / name).string(); }
+
 template <class Model>
 bool Save(const Model& model, const std::string& path) {
   RK_OutStream out;
@@ -171,7 +175,7 @@ int Run(const Options& o) {
     Progress progress("cascade trees", static_cast<std::size_t>(o.cascade.stages * o.cascade.boost.trees));
     errors = trainer.Train(set.faces, set.tracks, pool, &progress);
   }
-  if (errors.empty() || !Save(trainer, o.out + "/regressor.rec")) return 1;
+  if (errors.empty() || !Save(trainer, RecordPath(o, kRegressorRecord))) return 1;
   PrintStageErrors(errors);
 
   FitErrorTrainer fit_error(trainer.fields());
@@ -181,14 +185,14 @@ int Run(const Options& o) {
     const std::vector<FitTrack> tracks = FitErrorTracks(trainer, set, pool);
     Progress progress("fit-error trees", static_cast<std::size_t>(fit_boost.trees));
     if (!fit_error.Train(set.faces, tracks, fit_boost, o.seed + 17, pool, &progress) ||
-        !Save(fit_error, o.out + "/fit_error.rec")) {
+        !Save(fit_error, RecordPath(o, kFitErrorRecord))) {
       return 1;
     }
   }
 
   RK_RegressorCascade cascade;
   RK_FitErrorModel fit_model;
-  if (!Load(o.out + "/regressor.rec", cascade) || !Load(o.out + "/fit_error.rec", fit_model)) return 1;
+  if (!Load(RecordPath(o, kRegressorRecord), cascade) || !Load(RecordPath(o, kFitErrorRecord), fit_model)) return 1;
   std::unique_ptr<RK_AnnoConverter> converter = BuildConverter(face, PixelShapes(training), ConverterBins{}, 98.0f);
   if (!converter) {
     std::fprintf(stderr, "train_landmarks: the training shapes give no converter\n");
@@ -207,20 +211,8 @@ int Run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--help") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-  }
   // Every worker runs its own head search; OpenCV's own threads stay off,
   // so the search never switches them while another worker searches.
   cv::setNumThreads(1);
-  Options options;
-  std::string error;
-  if (!ParseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "train_landmarks: %s\n\n%s", error.c_str(), kUsage);
-    return 2;
-  }
-  return Run(options);
+  return ToolMain(argc, argv, "train_landmarks", kUsage, ParseOptions, Run);
 }

@@ -1,0 +1,78 @@
+#pragma once
+// LandmarkEvaluation: hand-annotated photographs run through the library's
+// exports with fine detail (LibraryFineDetail), measured against their 68
+// hand-made points, and face-free photographs counted for the head check.
+//
+// Whether the head search found the annotated face is decided with the
+// engine's own head search on the picture (the head cascade of the same
+// KTR.data, default detection parameters): the exports hand out no box when
+// the head check refuses, so a refused face's box is only known that way.
+// The first box holds both true eye centres: this face's head; another box:
+// another face's (or the background's).
+//
+// The exports do not hand out the pose; the pose index is taken from the
+// exported output set with the pose lifter of the same KTR.data, the step
+// the engine runs on that set. Its yaw is compared with POSIT's yaw on the
+// hand points (the converter's mean 3-D face).
+//
+// Errors: 68-point error, the mean distance of each iBUG point's output
+// point from the hand point over the outer-eye-corner distance (iBUG 36 and
+// 45); eye errors, PV_GetEyes against the mean of each eye's six hand
+// points over the distance between those means.
+// Thread safety: none (the models are used).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/RK_Engine.h"
+#include "tools/model_pack/HandFaces.h"
+#include "tools/model_pack/LibraryFineDetail.h"
+
+enum class HeadFound { kNone, kOther, kThisFace };
+
+struct FaceEvaluation {
+  std::string name;
+  bool afw = false;
+  bool readable = true;
+  HeadFound head = HeadFound::kNone;  // the engine's head search in-process
+  bool library_head = false;          // the exports report a head
+  int code = 0;                       // PV_ProcessImage with fine detail
+  // When code is 1:
+  double points68 = 0.0, right_eye = 0.0, left_eye = 0.0;
+  bool posed = false;  // POSIT found angles on the hand points
+  float pose_yaw = 0.0f, posit_yaw = 0.0f;
+};
+
+struct FacefreeCounts {
+  int pictures = 0, heads = 0, accepted = 0;
+};
+
+class LandmarkEvaluation {
+ public:
+  // Null with a message when KTR.data of `models_dir` does not load.
+  static std::unique_ptr<LandmarkEvaluation> Open(const std::string& models_dir, std::string& error);
+
+  FaceEvaluation Measure(LibraryFineDetail& library, const HandFace& face);
+  // Counts a face-free photograph: a head, and the head check accepting it.
+  void MeasureFacefree(LibraryFineDetail& library, const std::string& picture, FacefreeCounts& counts);
+
+ private:
+  LandmarkEvaluation() = default;
+  // The exported annotations as the output set in fractions of the picture
+  // (x from the left, y from the bottom); false when they do not match the
+  // converter's output template.
+  bool OutputSet(const FineDetailResult& result, int rows, int cols, RK_AnnoModel2D& set) const;
+  void MeasureFit(const FineDetailResult& result, const HandFace& face, int rows, int cols, FaceEvaluation& e);
+
+  std::unique_ptr<RK_Engine> m_engine = std::make_unique<RK_Engine>();
+};
+
+// The figures as text: head search, fine detail returning 1, 68-point
+// error (all, Helen, AFW), eyes, pose and the head check on face-free
+// photographs, each against its target; over the faces whose head was found
+// and over all faces.
+std::string DescribeEvaluation(const std::vector<FaceEvaluation>& faces, const FacefreeCounts& facefree);
+
+// One line per face: name, head, result, errors and yaws.
+std::string DescribePerFace(const std::vector<FaceEvaluation>& faces);
