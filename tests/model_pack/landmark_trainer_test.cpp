@@ -213,4 +213,25 @@ TEST(LandmarkTrainer, SameSeedSameBytesWhateverTheThreads) {
   EXPECT_NE(one_thread, train(8, 2));
 }
 
+// A face's found head box, its framing, and the stand-in box that framing
+// puts around the same eyes in another picture size: the same pixel
+// rectangle, up to rounding to whole pixels.
+TEST(LandmarkStarts, StandInBoxFramesTheEyesAsTheFoundBoxDid) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 20; ++trial) {
+    const Ibug68 points = MovedFace(rng);
+    RK_NBox found;
+    const int x = 20 + trial, y = 10 + trial / 2, w = 200 - 3 * trial, h = w + trial % 3;
+    found.set(x, y, w, h, kSide, kSide);
+    const HeadFraming framing = FramingOf(found, points, kSide, kSide);
+    const RK_NBox again = StandInBox(framing, points, 2 * kSide, 3 * kSide);
+    // The same pixels, read back in the larger picture.
+    EXPECT_NEAR(again.bottom_left.x * 2 * kSide, x, 1.0f) << trial;
+    EXPECT_NEAR((1.0f - again.top_left.y) * 3 * kSide, y, 1.0f) << trial;
+    EXPECT_NEAR(again.size.x * 2 * kSide, w, 1.0f) << trial;
+    EXPECT_NEAR(again.size.y * 3 * kSide, h, 1.0f) << trial;
+  }
+}
+
+
 }  // namespace

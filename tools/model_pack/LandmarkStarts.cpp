@@ -39,6 +39,31 @@ bool BoxHoldsEyes(const RK_NBox& box, const Ibug68& points, int width, int heigh
          Inside(box, Normalised({left.x, left.y}, width, height));
 }
 
+HeadFraming FramingOf(const RK_NBox& box, const Ibug68& points, int width, int height) {
+  const float left = box.bottom_left.x * static_cast<float>(width);
+  const float top = (1.0f - box.top_left.y) * static_cast<float>(height);
+  const float w = box.size.x * static_cast<float>(width);
+  const RK_Vector2D right = EyeCentre(points, 36), left_eye = EyeCentre(points, 42);
+  HeadFraming f;
+  f.eye_x = (0.5f * (right.x + left_eye.x) - left) / w;
+  f.eye_y = (0.5f * (right.y + left_eye.y) - top) / w;
+  f.eye_distance = std::hypot(left_eye.x - right.x, left_eye.y - right.y) / w;
+  f.aspect = box.size.y * static_cast<float>(height) / w;
+  return f;
+}
+
+RK_NBox StandInBox(const HeadFraming& framing, const Ibug68& points, int width, int height) {
+  const RK_Vector2D right = EyeCentre(points, 36), left = EyeCentre(points, 42);
+  const float w = std::hypot(left.x - right.x, left.y - right.y) / framing.eye_distance;
+  const float x = 0.5f * (right.x + left.x) - framing.eye_x * w;
+  const float y = 0.5f * (right.y + left.y) - framing.eye_y * w;
+  RK_NBox box;
+  box.set(static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y)),
+          static_cast<std::int32_t>(std::lround(w)), static_cast<std::int32_t>(std::lround(w * framing.aspect)), height,
+          width);
+  return box;
+}
+
 RK_AnnoModel2D StartShape(const RK_RegressorCascade& cascade, const RK_Vector2D& s, const RK_EyeGuesses& guesses) {
   RK_AnnoModel2D shape;
   cascade.MeanShape(s, 0.5f, shape);

@@ -34,6 +34,20 @@ RK_Vector2D EyeCentre(const Ibug68& points, int first);
 // picture: the box is the annotated face's.
 bool BoxHoldsEyes(const RK_NBox& box, const Ibug68& points, int width, int height);
 
+// Where a head box holds the eyes, in box widths from its top-left corner
+// (picture pixels), the eye distance in box widths, and height over width.
+struct HeadFraming {
+  float eye_x = 0.0f, eye_y = 0.0f, eye_distance = 0.0f, aspect = 1.0f;
+};
+
+// The framing of a head box found around the annotated face in a width x
+// height picture.
+HeadFraming FramingOf(const RK_NBox& box, const Ibug68& points, int width, int height);
+
+// The box (whole pixels) a head of `framing` would have around the
+// annotated eyes: FramingOf inverted.
+RK_NBox StandInBox(const HeadFraming& framing, const Ibug68& points, int width, int height);
+
 // The engine's start on a picture of size s: the mean shape placed on the
 // guesses.
 RK_AnnoModel2D StartShape(const RK_RegressorCascade& cascade, const RK_Vector2D& s, const RK_EyeGuesses& guesses);

@@ -10,6 +10,7 @@
 
 #include "core/RK_InStream.h"
 #include "image/grey_image.h"
+#include "tools/model_pack/Statistics.h"
 #include "tools/writers/photo_sources.h"
 
 namespace {
@@ -18,6 +19,7 @@ enum class Outcome { kKept, kUnreadable, kNoHead, kWrongHead };
 
 struct Prepared {
   Outcome outcome = Outcome::kUnreadable;
+  HeadFraming framing;  // when kept
   LandmarkFace face;
   std::vector<RK_Vector> starts;  // the engine's first
 };
@@ -59,8 +61,11 @@ RK_Vector FlatStart(const RK_RegressorCascade& fields, const RK_Vector2D& s, con
   return flat;
 }
 
+// A face as the engine starts it; with `stand_in`, a face the head search
+// misses gets the box of that framing instead.
 Prepared Prepare(const HandFace& hand, bool mirror, const std::vector<unsigned char>& head_record,
-                 const RK_RegressorCascade& fields, int jittered, const StartJitter& jitter, std::uint64_t seed) {
+                 const RK_RegressorCascade& fields, int jittered, const StartJitter& jitter, std::uint64_t seed,
+                 const HeadFraming* stand_in) {
   Prepared out;
   cv::Mat bgr = cv::imread(hand.picture, cv::IMREAD_COLOR);
   RK_CascadeClassifier head;
@@ -74,10 +79,16 @@ Prepared Prepare(const HandFace& hand, bool mirror, const std::vector<unsigned c
   const RK_Image image = rk_engine_image(bgr);
   RK_NBox box;
   out.outcome = Outcome::kNoHead;
-  if (!FindHead(head, image, box)) return out;
-  out.outcome = Outcome::kWrongHead;
-  if (!BoxHoldsEyes(box, points, bgr.cols, bgr.rows)) return out;
-  out.outcome = Outcome::kKept;
+  if (!FindHead(head, image, box)) {
+    if (!stand_in) return out;
+  } else if (!BoxHoldsEyes(box, points, bgr.cols, bgr.rows)) {
+    out.outcome = Outcome::kWrongHead;
+    if (!stand_in) return out;
+  } else {
+    out.outcome = Outcome::kKept;
+    out.framing = FramingOf(box, points, bgr.cols, bgr.rows);
+  }
+  if (out.outcome != Outcome::kKept) box = StandInBox(*stand_in, points, bgr.cols, bgr.rows);
   out.face.normaliser = OuterEyeDistance(points);
   const RK_Vector2D s(static_cast<float>(bgr.cols), static_cast<float>(bgr.rows));
   const RK_EyeGuesses guesses = eye_guesses(box);
@@ -93,8 +104,28 @@ Prepared Prepare(const HandFace& hand, bool mirror, const std::vector<unsigned c
   return out;
 }
 
-void Tally(Outcome outcome, LandmarkCounts& counts) {
+// The median of each member over the found heads.
+HeadFraming MedianFraming(const std::vector<Prepared>& prepared) {
+  std::vector<double> x, y, d, a;
+  for (const Prepared& p : prepared) {
+    if (p.outcome != Outcome::kKept) continue;
+    x.push_back(p.framing.eye_x);
+    y.push_back(p.framing.eye_y);
+    d.push_back(p.framing.eye_distance);
+    a.push_back(p.framing.aspect);
+  }
+  HeadFraming f;
+  if (x.empty()) return f;
+  f.eye_x = static_cast<float>(QuantileOf(x, 0.5));
+  f.eye_y = static_cast<float>(QuantileOf(y, 0.5));
+  f.eye_distance = static_cast<float>(QuantileOf(d, 0.5));
+  f.aspect = static_cast<float>(QuantileOf(a, 0.5));
+  return f;
+}
+
+void Tally(Outcome outcome, bool stood_in, LandmarkCounts& counts) {
   ++counts.pictures;
+  if (stood_in) ++counts.stand_in;
   if (outcome == Outcome::kKept) ++counts.kept;
   if (outcome == Outcome::kUnreadable) ++counts.unreadable;
   if (outcome == Outcome::kNoHead) ++counts.no_head;
@@ -115,16 +146,31 @@ bool LoadHeadCascade(const std::vector<unsigned char>& record, RK_CascadeClassif
 
 LandmarkTrainingSet BuildTrainingSet(const std::vector<HandFace>& hand, const std::vector<unsigned char>& head_record,
                                      const RK_RegressorCascade& fields, int jittered, const StartJitter& jitter,
-                                     std::uint64_t seed, WorkerPool& pool, Progress* progress) {
+                                     std::uint64_t seed, bool stand_in, WorkerPool& pool, Progress* progress) {
   std::vector<Prepared> prepared(2 * hand.size());
+  const auto prepare = [&](std::size_t i, const HeadFraming* framing) {
+    return Prepare(hand[i / 2], i % 2 == 1, head_record, fields, jittered, jitter, seed * 7919u + i, framing);
+  };
   pool.run(prepared.size(), [&](std::size_t i) {
-    prepared[i] = Prepare(hand[i / 2], i % 2 == 1, head_record, fields, jittered, jitter, seed * 7919u + i);
+    prepared[i] = prepare(i, nullptr);
     if (progress) progress->advance();
   });
   LandmarkTrainingSet set;
-  for (Prepared& p : prepared) {
-    Tally(p.outcome, set.counts);
-    if (p.outcome != Outcome::kKept) continue;
+  set.framing = MedianFraming(prepared);
+  std::vector<bool> stood_in(prepared.size(), false);
+  if (stand_in && set.framing.eye_distance > 0) {
+    pool.run(prepared.size(), [&](std::size_t i) {
+      if (prepared[i].outcome != Outcome::kNoHead && prepared[i].outcome != Outcome::kWrongHead) return;
+      const Outcome missed = prepared[i].outcome;
+      prepared[i] = prepare(i, &set.framing);
+      stood_in[i] = true;
+      prepared[i].outcome = missed;
+    });
+  }
+  for (std::size_t i = 0; i < prepared.size(); ++i) {
+    Prepared& p = prepared[i];
+    Tally(p.outcome, stood_in[i], set.counts);
+    if (p.outcome != Outcome::kKept && !stood_in[i]) continue;
     const std::size_t face = set.faces.size();
     set.faces.push_back(std::move(p.face));
     set.engine_starts.push_back(FitTrack{face, p.starts.front()});

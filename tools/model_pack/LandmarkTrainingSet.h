@@ -9,7 +9,10 @@
 // every side); its shapes are moved into that part's pixels (whole-pixel
 // shifts, so the samples read the same picture values).
 // Faces without a head box, or whose first box is another face's (the
-// annotated eyes outside it), are counted and left out.
+// annotated eyes outside it), are counted and left out, or, with
+// `stand_in`, started from a stand-in box: the box the head search's median
+// framing (eye midpoint and eye distance in box widths, over the faces it
+// found) puts around the annotated eyes.
 // Thread safety: none; the work runs on the pool, results in face order.
 
 #include <cstdint>
@@ -26,19 +29,22 @@ struct LandmarkCounts {
   int unreadable = 0;  // picture or annotation not usable
   int no_head = 0;
   int wrong_head = 0;
+  int stand_in = 0;    // of the no-head and wrong-head ones, started from a stand-in box
 };
+
 
 struct LandmarkTrainingSet {
   std::vector<LandmarkFace> faces;
   std::vector<FitTrack> engine_starts;  // one per face
   std::vector<FitTrack> tracks;         // the engine's starts, then the jittered ones, face by face
   LandmarkCounts counts;
+  HeadFraming framing;  // the median over the faces whose head was found
 };
 
 // `head_record`: the bytes of the head cascade record (HS.data).
 LandmarkTrainingSet BuildTrainingSet(const std::vector<HandFace>& hand, const std::vector<unsigned char>& head_record,
                                      const RK_RegressorCascade& fields, int jittered, const StartJitter& jitter,
-                                     std::uint64_t seed, WorkerPool& pool, Progress* progress);
+                                     std::uint64_t seed, bool stand_in, WorkerPool& pool, Progress* progress);
 
 // Reads a whole file; empty when it cannot be read.
 std::vector<unsigned char> ReadFileBytes(const std::string& path);

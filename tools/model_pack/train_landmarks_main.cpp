@@ -44,6 +44,9 @@ const char kUsage[] =
     "  --depth N          tree depth (default 4)\n"
     "  --starts N         jittered starts per face besides the engine's (default 16)\n"
     "  --limit N          use the first N training faces only (default all)\n"
+    "  --stand-in         start the faces the head search misses (or whose first box\n"
+    "                     is another face's) from the box the search's median framing\n"
+    "                     puts around their annotated eyes, instead of leaving them out\n"
     "  --threads N        worker threads (default 2)\n"
     "  --help             print this text\n";
 
@@ -52,6 +55,7 @@ struct Options {
   std::uint64_t seed = 1;
   CascadeSettings cascade;
   int starts = 16;
+  bool stand_in = false;
   std::size_t limit = 0;
   int threads = 2;
 };
@@ -74,6 +78,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (arg == "--starts" && has_value) o.starts = ToInt(argv[++i]);
     else if (arg == "--limit" && has_value) o.limit = static_cast<std::size_t>(ToInt(argv[++i]));
     else if (arg == "--threads" && has_value) o.threads = ToInt(argv[++i]);
+    else if (arg == "--stand-in") o.stand_in = true;
     else {
       error = "unknown or incomplete option: " + arg;
       return false;
@@ -132,9 +137,15 @@ bool Load(const std::string& path, Model& model) {
   return false;
 }
 
-void PrintCounts(const LandmarkCounts& c) {
-  std::printf("training pictures (with mirror images) %d: kept %d, no head %d, another face's head %d, unreadable %d\n",
-              c.pictures, c.kept, c.no_head, c.wrong_head, c.unreadable);
+void PrintCounts(const LandmarkTrainingSet& set) {
+  const LandmarkCounts& c = set.counts;
+  std::printf("training pictures (with mirror images) %d: kept %d, no head %d, another face's head %d, unreadable %d; "
+              "%d of the missed started from a stand-in box\n",
+              c.pictures, c.kept, c.no_head, c.wrong_head, c.unreadable, c.stand_in);
+  const HeadFraming& f = set.framing;
+  std::printf("head framing (median over found heads): eye midpoint (%.3f, %.3f) box widths from the top-left, eye "
+              "distance %.3f, height/width %.3f\n",
+              f.eye_x, f.eye_y, f.eye_distance, f.aspect);
 }
 
 void PrintStageErrors(const std::vector<double>& errors) {
@@ -167,9 +178,10 @@ int Run(const Options& o) {
   LandmarkTrainingSet set;
   {
     Progress progress("training pictures", 2 * training.size());
-    set = BuildTrainingSet(training, head_record, trainer.fields(), o.starts, StartJitter{}, o.seed, pool, &progress);
+    set = BuildTrainingSet(training, head_record, trainer.fields(), o.starts, StartJitter{}, o.seed, o.stand_in, pool,
+                           &progress);
   }
-  PrintCounts(set.counts);
+  PrintCounts(set);
   std::vector<double> errors;
   {
     Progress progress("cascade trees", static_cast<std::size_t>(o.cascade.stages * o.cascade.boost.trees));
