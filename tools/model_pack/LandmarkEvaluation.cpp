@@ -168,7 +168,7 @@ std::string ErrorLines(const char* group, const std::vector<const FaceEvaluation
 
 }  // namespace
 
-std::string DescribeEvaluation(const std::vector<FaceEvaluation>& faces, const FacefreeCounts& facefree) {
+std::string DescribeEvaluation(const std::vector<FaceEvaluation>& faces, const std::vector<FacefreeCounts>& facefree) {
   std::vector<const FaceEvaluation*> readable, found, helen, afw;
   std::size_t other = 0, disagree = 0, returned = 0;
   for (const FaceEvaluation& f : faces) {
@@ -204,12 +204,13 @@ std::string DescribeEvaluation(const std::vector<FaceEvaluation>& faces, const F
   text += ShareLine("pose index yaw within 10 degrees of POSIT's", e.yaw_gap, 10.0, all, 0.90);
   text += Format("  (POSIT found angles on %.0f of %.0f fitted faces)\n", static_cast<double>(e.yaw_gap.size()),
                  static_cast<double>(e.points68.size()));
-  const double rejected = Share(static_cast<std::size_t>(facefree.heads - facefree.accepted),
-                                static_cast<std::size_t>(facefree.heads));
-  text += Format("face-free photographs %.0f, head cascade fires on %.0f, head check rejects %.2f%% of those (target "
-                 "99%%: ",
-                 facefree.pictures, facefree.heads, 100.0 * rejected) +
-          Verdict(facefree.heads == 0 || rejected >= 0.99) + ")\n";
+  for (const FacefreeCounts& f : facefree) {
+    const double rejected = Share(static_cast<std::size_t>(f.heads - f.accepted), static_cast<std::size_t>(f.heads));
+    text += Format("face-free photographs %.0f searched from heads of %.2f of the height: the head cascade fires on "
+                   "%.0f, the head check rejects %.2f%% of those (target 99%%: ",
+                   f.pictures, f.minprop, f.heads, 100.0 * rejected) +
+            Verdict(f.heads == 0 || rejected >= 0.99) + ")\n";
+  }
   return text;
 }
 

@@ -45,6 +45,7 @@ struct FaceEvaluation {
 };
 
 struct FacefreeCounts {
+  float minprop = 0.2f;  // the smallest head searched, of the picture height
   int pictures = 0, heads = 0, accepted = 0;
 };
 
@@ -70,9 +71,9 @@ class LandmarkEvaluation {
 
 // The figures as text: head search, fine detail returning 1, 68-point
 // error (all, Helen, AFW), eyes, pose and the head check on face-free
-// photographs, each against its target; over the faces whose head was found
+// photographs (under each smallest head searched), each against its target; over the faces whose head was found
 // and over all faces.
-std::string DescribeEvaluation(const std::vector<FaceEvaluation>& faces, const FacefreeCounts& facefree);
+std::string DescribeEvaluation(const std::vector<FaceEvaluation>& faces, const std::vector<FacefreeCounts>& facefree);
 
 // One line per face: name, head, result, errors and yaws.
 std::string DescribePerFace(const std::vector<FaceEvaluation>& faces);

@@ -20,6 +20,7 @@ LibraryFineDetail::~LibraryFineDetail() {
 
 bool LibraryFineDetail::resolve() {
   Resolve(m_handle, "PV_Initialize", m_initialize);
+  Resolve(m_handle, "PV_SetDetectionParams", m_set_params);
   Resolve(m_handle, "PV_ProcessImage", m_process);
   Resolve(m_handle, "PV_GetEyes", m_eyes);
   Resolve(m_handle, "PV_NumOfAnnotations", m_count);
@@ -27,7 +28,7 @@ bool LibraryFineDetail::resolve() {
   Resolve(m_handle, "PV_AnnotationNumOfPoints", m_point_count);
   Resolve(m_handle, "PV_AnnotationPoint", m_point);
   Resolve(m_handle, "PV_GetLastError", m_last_error);
-  return m_initialize && m_process && m_eyes && m_count && m_label && m_point_count && m_point && m_last_error;
+  return m_initialize && m_set_params && m_process && m_eyes && m_count && m_label && m_point_count && m_point && m_last_error;
 }
 
 std::unique_ptr<LibraryFineDetail> LibraryFineDetail::Open(const std::string& library, const std::string& models_dir,
@@ -63,6 +64,10 @@ void LibraryFineDetail::read_annotations(FineDetailResult& result) {
     }
     result.annotations.push_back(annotation);
   }
+}
+
+bool LibraryFineDetail::set_minprop(float minprop) {
+  return m_set_params(minprop, 0.99f, 0.001f, 0.999f, 0.001f, 0.999f) == 1;
 }
 
 FineDetailResult LibraryFineDetail::process(const cv::Mat& bgr) {

@@ -32,6 +32,9 @@ class LibraryFineDetail {
   // initialised with the KTR.data of `models_dir`.
   static std::unique_ptr<LibraryFineDetail> Open(const std::string& library, const std::string& models_dir,
                                                  std::string& error);
+  // PV_SetDetectionParams with the smallest head `minprop` and the other
+  // values at their defaults; false when refused.
+  bool set_minprop(float minprop);
   // Runs one picture (8-bit, 3 channels, BGR).
   FineDetailResult process(const cv::Mat& bgr);
 
@@ -43,6 +46,7 @@ class LibraryFineDetail {
   std::unique_ptr<LibraryCopy> m_copy;
   void* m_handle = nullptr;
   int (*m_initialize)(const char*, int) = nullptr;
+  int (*m_set_params)(float, float, float, float, float, float) = nullptr;
   int (*m_process)(int, int, const unsigned char*, int, int) = nullptr;
   int (*m_eyes)(float**, float**) = nullptr;
   int (*m_count)() = nullptr;

@@ -29,7 +29,9 @@ const char kUsage[] =
     "share within 0.08), the eye centres' errors in eye distances (both within\n"
     "0.05, the worse within 0.10), the pose index's yaw against POSIT's yaw on the\n"
     "hand points (within 10 degrees); then the head check on the held-back\n"
-    "face-free photographs of DIR/nonfaces in which the head cascade fires.\n"
+    "face-free photographs of DIR/nonfaces in which the head cascade fires, searched\n"
+    "with the library's default smallest head (0.2 of the height) and with a smaller\n"
+    "one, under which the cascade fires more often.\n"
     "\n"
     "  --data DIR       the research data folder (required)\n"
     "  --library FILE   the built OsprelKTR shared library (required)\n"
@@ -37,11 +39,14 @@ const char kUsage[] =
     "  --calibration    measure the calibration part instead of the validation part\n"
     "  --per-face       also print one comma-separated line per face\n"
     "  --limit N        at most N faces and N face-free photographs (spread evenly)\n"
+    "  --facefree-minprop P  the smaller smallest head for the face-free photographs\n"
+    "                   (default 0.05)\n"
     "  --help           this text\n";
 
 struct Options {
   std::string data, library, models;
   bool calibration = false, per_face = false;
+  float facefree_minprop = 0.05f;
   std::size_t limit = 0;
 };
 
@@ -53,6 +58,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (arg == "--library" && has_value) o.library = argv[++i];
     else if (arg == "--models" && has_value) o.models = argv[++i];
     else if (arg == "--limit" && has_value) o.limit = std::strtoul(argv[++i], nullptr, 10);
+    else if (arg == "--facefree-minprop" && has_value) o.facefree_minprop = std::strtof(argv[++i], nullptr);
     else if (arg == "--calibration") o.calibration = true;
     else if (arg == "--per-face") o.per_face = true;
     else {
@@ -61,6 +67,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     }
   }
   if (o.data.empty() || o.library.empty() || o.models.empty()) error = "--data, --library and --models are required";
+  if (!(o.facefree_minprop > 0 && o.facefree_minprop < 1)) error = "--facefree-minprop takes a proportion between 0 and 1";
   return error.empty();
 }
 
@@ -92,12 +99,17 @@ int Run(const Options& o) {
       progress.advance();
     }
   }
-  FacefreeCounts facefree;
   const std::vector<std::string> facefree_paths = FacefreePaths(o, part);
-  {
+  std::vector<FacefreeCounts> facefree(2);
+  facefree[1].minprop = o.facefree_minprop;
+  for (FacefreeCounts& counts : facefree) {
+    if (!library->set_minprop(counts.minprop)) {
+      std::fprintf(stderr, "eval_landmarks: the library refuses minprop %g\n", counts.minprop);
+      return 1;
+    }
     Progress progress("face-free photographs", facefree_paths.size());
     for (const std::string& path : facefree_paths) {
-      evaluation->MeasureFacefree(*library, path, facefree);
+      evaluation->MeasureFacefree(*library, path, counts);
       progress.advance();
     }
   }
