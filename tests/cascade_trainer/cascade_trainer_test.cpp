@@ -141,9 +141,9 @@ bool Masked(const cv::Point2d& p, const std::vector<cv::Rect2d>& masks) {
   return false;
 }
 
-// A photograph (a scene with an annotated face's mask) gets a mask over every
-// head the face detector finds, in the picture and mirrored; a face-free
-// picture keeps none, its detections are negatives.
+// A photograph (a scene with an annotated head) gets a mask over every head
+// the face detector finds away from the annotated one, in the picture and
+// mirrored; a face-free picture keeps none, its detections are negatives.
 TEST(DetectedFaceMasks, MaskTheHeadsAPhotographHoldsBesidesTheAnnotatedOne) {
   RK_CascadeClassifier classifier;
   const RK_Cascade cascade = ReadBack(TrainTiny(1, 2, 3, EmptyCascade(kSide, kSide)), classifier);
@@ -156,8 +156,12 @@ TEST(DetectedFaceMasks, MaskTheHeadsAPhotographHoldsBesidesTheAnnotatedOne) {
 
   std::vector<FacefreeScene> scenes(2);
   scenes[0].grey = scenes[1].grey = HeadsOnNoise();
-  const cv::Rect2d annotated(10, 8, kSide, kSide);  // the first planted head
-  scenes[0].masks = {annotated};
+  const std::vector<cv::Rect> found = DetectorScan(classifier, scenes[0].grey);
+  ASSERT_FALSE(found.empty());
+  // The planted head of the first detection is the annotated one.
+  const int first = (found[0].x + kSide / 2 - 10) / 22;
+  const cv::Rect2d annotated(10 + 22 * first, 8 + 14 * first, kSide, kSide);
+  scenes[0].heads = {annotated};
   WorkerPool pool(2);
   DetectedMaskCounts counts;
   std::string error;
@@ -166,19 +170,53 @@ TEST(DetectedFaceMasks, MaskTheHeadsAPhotographHoldsBesidesTheAnnotatedOne) {
 
   EXPECT_EQ(counts.photographs, 1u);
   EXPECT_EQ(counts.photographs_with_others, 1u);
-  EXPECT_EQ(counts.detections + 1, scenes[0].masks.size());
+  EXPECT_EQ(counts.detections, scenes[0].masks.size());
   EXPECT_TRUE(scenes[1].masks.empty());
-  const std::vector<cv::Rect> found = DetectorScan(classifier, scenes[0].grey);
-  std::size_t away = 0;
+  std::size_t away = 0, on_annotated = 0;
   for (const cv::Rect& r : found) {
     const cv::Point2d centre(r.x + r.width / 2.0, r.y + r.height / 2.0);
+    if (annotated.contains(centre)) {
+      ++on_annotated;
+      continue;
+    }
     EXPECT_TRUE(Masked(centre, scenes[0].masks)) << r;
-    away += (cv::Rect2d(r) & annotated).area() > 0 ? 0 : 1;
+    ++away;
   }
   EXPECT_GT(away, 0u);
+  EXPECT_GT(on_annotated, 0u);
+  EXPECT_GE(counts.annotated, on_annotated);
+  EXPECT_FALSE(Masked({annotated.x + kSide / 2.0, annotated.y + kSide / 2.0}, scenes[0].masks));
 
   EXPECT_FALSE(AddDetectedFaceMasks(scenes, settings, counts, pool, error));  // the file is gone
   EXPECT_NE(error.find(file), std::string::npos);
+}
+
+// Near an annotated head (side 100 at 200, 100) only its parts and the
+// windows that hold it small are negatives; a mask keeps every window out.
+TEST(FacefreeScenes, NegativesNearAHeadAreItsPartsOrHoldItSmall) {
+  const std::vector<cv::Rect2d> heads = {cv::Rect2d(200, 100, 100, 100)};
+  const std::vector<cv::Rect2d> masks = {cv::Rect2d(600, 100, 50, 50)};
+  struct Case {
+    cv::Rect2d window;
+    bool negative;
+  };
+  const Case cases[] = {
+      {{230, 130, 40, 40}, true},     // the eyes
+      {{240, 140, 60, 60}, true},     // 0.6 of the head
+      {{210, 110, 90, 90}, false},    // about the head's size
+      {{190, 90, 120, 120}, false},   // a loose head box
+      {{170, 70, 149, 149}, false},   // just under 1.5
+      {{150, 50, 150, 150}, true},    // holds the head small
+      {{390, 100, 100, 100}, true},   // the head's size, beside its grown box
+      {{320, 100, 100, 100}, false},  // the head's size, inside its grown box
+      {{620, 120, 10, 10}, false},    // inside a mask
+      {{500, 0, 300, 300}, false},    // over a mask
+  };
+  for (const Case& c : cases) EXPECT_EQ(MayBeNegative(c.window, masks, heads), c.negative) << c.window;
+
+  // Mapped into a half-size mirrored copy 400 wide.
+  EXPECT_EQ(MapRect(heads[0], 0.5, 0.5, 400), cv::Rect2d(250, 50, 50, 50));
+  EXPECT_EQ(MapRect(heads[0], 0.5, 0.5, 0), cv::Rect2d(100, 50, 50, 50));
 }
 
 // The head window puts the eyes at (0.35, 0.4) and (0.65, 0.4) of the box

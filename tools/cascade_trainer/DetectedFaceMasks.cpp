@@ -42,13 +42,6 @@ std::vector<cv::Rect> DetectFaces(Detectors& detectors, const cv::Mat& grey, con
   return all;
 }
 
-bool OverlapsAny(const cv::Rect2d& r, const std::vector<cv::Rect2d>& masks) {
-  for (const cv::Rect2d& m : masks) {
-    if ((m & r).area() > 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 cv::Rect2d DetectedFaceMask(const cv::Rect& detection) {
@@ -57,22 +50,30 @@ cv::Rect2d DetectedFaceMask(const cv::Rect& detection) {
   return cv::Rect2d(cx - side / 2, cy - side / 2, side, side);
 }
 
+bool IsAnnotatedFace(const cv::Rect& detection, const std::vector<cv::Rect2d>& heads) {
+  const cv::Point2d centre(detection.x + detection.width / 2.0, detection.y + detection.height / 2.0);
+  for (const cv::Rect2d& h : heads) {
+    const double share = detection.width / h.width;
+    if (h.contains(centre) && share >= kAnnotatedLeast && share <= kAnnotatedMost) return true;
+  }
+  return false;
+}
+
 bool AddDetectedFaceMasks(std::vector<FacefreeScene>& scenes, const FaceMaskSettings& settings,
                           DetectedMaskCounts& counts, WorkerPool& pool, std::string& error) {
   std::vector<std::size_t> photographs;
   for (std::size_t i = 0; i < scenes.size(); ++i) {
-    if (!scenes[i].masks.empty()) photographs.push_back(i);
+    if (!scenes[i].heads.empty()) photographs.push_back(i);
   }
   const std::size_t workers = static_cast<std::size_t>(pool.threads());
-  std::vector<std::vector<cv::Rect2d>> added(photographs.size());
+  std::vector<std::vector<cv::Rect>> found(photographs.size());
   std::vector<std::string> errors(workers);
   Progress progress("masking unannotated faces", photographs.size());
   pool.run(workers, [&](std::size_t w) {
     Detectors detectors;
     if (!LoadDetectors(settings.cascades, detectors, errors[w])) return;
     for (std::size_t k = w; k < photographs.size(); k += workers) {
-      for (const cv::Rect& r : DetectFaces(detectors, scenes[photographs[k]].grey, settings))
-        added[k].push_back(DetectedFaceMask(r));
+      found[k] = DetectFaces(detectors, scenes[photographs[k]].grey, settings);
       progress.advance();
     }
   });
@@ -85,12 +86,17 @@ bool AddDetectedFaceMasks(std::vector<FacefreeScene>& scenes, const FaceMaskSett
   }
   counts.photographs += photographs.size();
   for (std::size_t k = 0; k < photographs.size(); ++k) {
-    std::vector<cv::Rect2d>& masks = scenes[photographs[k]].masks;
-    bool others = false;
-    for (const cv::Rect2d& m : added[k]) others = others || !OverlapsAny(m, masks);
-    counts.photographs_with_others += others ? 1 : 0;
-    counts.detections += added[k].size();
-    masks.insert(masks.end(), added[k].begin(), added[k].end());
+    FacefreeScene& scene = scenes[photographs[k]];
+    const std::size_t before = scene.masks.size();
+    for (const cv::Rect& r : found[k]) {
+      if (IsAnnotatedFace(r, scene.heads)) {
+        ++counts.annotated;
+      } else {
+        scene.masks.push_back(DetectedFaceMask(r));
+      }
+    }
+    counts.detections += scene.masks.size() - before;
+    counts.photographs_with_others += scene.masks.size() > before ? 1 : 0;
   }
   return true;
 }

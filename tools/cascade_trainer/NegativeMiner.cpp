@@ -19,7 +19,7 @@ namespace {
 constexpr std::size_t kBatch = 64;
 constexpr int kDrawsPerWanted = 20;
 
-// A picture variant with its masks, and its scaled copies as the detector
+// A picture variant with its masks and heads, and its scaled copies as the detector
 // makes them (size rounded from the picture's over the scale, bilinear).
 class Variant {
  public:
@@ -28,20 +28,14 @@ class Variant {
     if (mirrored) cv::flip(m_grey, m_grey, 1);
     const double sx = static_cast<double>(m_grey.cols) / scene.grey.cols;
     const double sy = static_cast<double>(m_grey.rows) / scene.grey.rows;
-    for (const cv::Rect2d& m : scene.masks) {
-      const double x = mirrored ? m_grey.cols - (m.x + m.width) * sx : m.x * sx;
-      m_masks.emplace_back(x, m.y * sy, m.width * sx, m.height * sy);
-    }
+    const int flipped = mirrored ? m_grey.cols : 0;
+    for (const cv::Rect2d& m : scene.masks) m_masks.push_back(MapRect(m, sx, sy, flipped));
+    for (const cv::Rect2d& h : scene.heads) m_heads.push_back(MapRect(h, sx, sy, flipped));
   }
 
   const cv::Mat& grey() const { return m_grey; }
 
-  bool masked(const cv::Rect2d& r) const {
-    for (const cv::Rect2d& m : m_masks) {
-      if ((m & r).area() > 0) return true;
-    }
-    return false;
-  }
+  bool masked(const cv::Rect2d& r) const { return !MayBeNegative(r, m_masks, m_heads); }
 
   // The integral image of the variant scaled down by `scale` (cached), resized
   // with the bilinear interpolation the detector uses (the exact variant).
@@ -57,7 +51,7 @@ class Variant {
 
  private:
   cv::Mat m_grey;
-  std::vector<cv::Rect2d> m_masks;
+  std::vector<cv::Rect2d> m_masks, m_heads;
   std::map<float, cv::Mat> m_integrals;
 };
 

@@ -16,7 +16,8 @@
 // raw windows become negatives (a uniform sample when more than wanted),
 // each cut from the picture resized as the detector resizes it and checked
 // with the trainer's evaluator (a window it rejects counts as a
-// disagreement and is dropped). Windows overlapping a mask are never kept.
+// disagreement and is dropped). Windows that may not be negatives (masks
+// and annotated heads, FacefreeScenes.h) are never kept.
 //
 // Pictures are processed in fixed batches over the pool and their windows
 // appended in picture order, so the result depends on the seed only. Each
@@ -37,7 +38,7 @@ struct MiningCounts {
   std::size_t drawn = 0;          // random windows tried
   std::size_t drawn_passed = 0;   // of these, passed by the cascade
   std::size_t searched = 0;       // variants searched by the detector
-  std::size_t detections = 0;     // raw detector windows outside the masks
+  std::size_t detections = 0;     // raw detector windows that may be negatives
   std::size_t disagreements = 0;  // detector windows the trainer's evaluator rejects
   std::size_t kept = 0;
 };

@@ -203,9 +203,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "train_head_cascade: %s\n", error.c_str());
     return 1;
   }
-  std::printf("unannotated faces: %zu detections masked on %zu photographs, %zu of them with a face away from the "
-              "annotated ones\n",
-              masked.detections, masked.photographs, masked.photographs_with_others);
+  std::printf("faces found on %zu photographs: %zu of annotated faces, %zu others masked (on %zu photographs)\n",
+              masked.photographs, masked.annotated, masked.detections, masked.photographs_with_others);
   std::printf("face-free pictures: %zu; positives: %zu\n", scenes.size(), positives.count());
   if (scenes.empty() || positives.count() == 0) {
     std::fprintf(stderr, "train_head_cascade: no face-free pictures or no head windows under %s\n", o.data.c_str());
