@@ -1,0 +1,231 @@
+#include "detect/RK_LbpCascadeEvaluator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "detect/RK_WorkerPool.h"
+
+namespace {
+
+// Rounding half to even, as the reference detector rounds its positions and
+// sizes (float arithmetic stays float).
+int round_even(double v) { return static_cast<int>(std::nearbyint(v)); }
+int round_even(float v) { return static_cast<int>(std::nearbyint(v)); }
+
+// The 8-bit LBP code of a feature's 3x3 cells: each outer cell's sum
+// compared with the centre's (not below: bit set), clockwise from the top
+// left cell as bit 7. `p` is the window's top-left integral entry and `ofs`
+// the feature's 4x4 grid of integral offsets.
+inline int lbp_code(const std::uint32_t* p, const int* ofs) {
+  std::uint32_t v[16];
+  for (int k = 0; k < 16; ++k) v[k] = p[ofs[k]];
+  auto cell = [&v](int r, int c) {
+    const int k = r * 4 + c;
+    return static_cast<std::int32_t>(v[k] - v[k + 1] - v[k + 4] + v[k + 5]);
+  };
+  const std::int32_t centre = cell(1, 1);
+  return (cell(0, 0) >= centre ? 128 : 0) | (cell(0, 1) >= centre ? 64 : 0) | (cell(0, 2) >= centre ? 32 : 0) |
+         (cell(1, 2) >= centre ? 16 : 0) | (cell(2, 2) >= centre ? 8 : 0) | (cell(2, 1) >= centre ? 4 : 0) |
+         (cell(2, 0) >= centre ? 2 : 0) | (cell(1, 0) >= centre ? 1 : 0);
+}
+
+inline bool in_subset(const std::int32_t* subset, int code) {
+  return (static_cast<std::uint32_t>(subset[code >> 5]) >> (code & 31)) & 1u;
+}
+
+}  // namespace
+
+rk_rect rk_intersect(const rk_rect& r, const rk_rect& bounds) {
+  const int x0 = std::max(r.x, bounds.x), y0 = std::max(r.y, bounds.y);
+  const int x1 = std::min(r.x + r.width, bounds.x + bounds.width);
+  const int y1 = std::min(r.y + r.height, bounds.y + bounds.height);
+  if (x1 <= x0 || y1 <= y0) return rk_rect();
+  return rk_rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+void RK_LbpCascadeEvaluator::clear() {
+  m_window = rk_size();
+  m_stumps = true;
+  m_subset_words = 0;
+  m_stages.clear();
+  m_node_counts.clear();
+  m_nodes.clear();
+  m_subsets.clear();
+  m_leaves.clear();
+  m_features.clear();
+}
+
+bool RK_LbpCascadeEvaluator::load(const RK_Cascade& cascade) {
+  clear();
+  if (!cascade.well_formed() || cascade.stages.empty()) return false;
+  m_window = rk_size{cascade.window_width, cascade.window_height};
+  for (const rk_cascade_stage& s : cascade.stages) m_stages.push_back(Stage{s.ntrees, s.threshold});
+  m_node_counts = cascade.node_counts;
+  m_stumps = std::all_of(m_node_counts.begin(), m_node_counts.end(), [](int n) { return n == 1; });
+  for (const rk_cascade_node& n : cascade.nodes) m_nodes.push_back(Node{n.feature, n.left, n.right});
+  m_subset_words = static_cast<int>(cascade.subset_words());
+  m_subsets = cascade.subsets;
+  m_leaves = cascade.leaves;
+  m_features = cascade.features;
+  return true;
+}
+
+int RK_LbpCascadeEvaluator::rejecting_stage(const std::uint32_t* p, const int* offsets) const {
+  const std::int32_t* subsets = m_subsets.data();
+  const float* leaves = m_leaves.data();
+  const Node* nodes = m_nodes.data();
+  const int* counts = m_node_counts.data();
+  const int stages = static_cast<int>(m_stages.size());
+  const int words = m_subset_words;
+  for (int si = 0; si < stages; ++si) {
+    const Stage& stage = m_stages[si];
+    double sum = 0.0;
+    if (m_stumps) {
+      for (int t = 0; t < stage.trees; ++t, ++nodes, subsets += words, leaves += 2) {
+        const int code = lbp_code(p, offsets + 16 * nodes->feature);
+        sum += in_subset(subsets, code) ? leaves[0] : leaves[1];
+      }
+    } else {
+      for (int t = 0; t < stage.trees; ++t) {
+        const int count = *counts++;
+        int idx = 0;
+        do {
+          const Node& node = nodes[idx];
+          const int code = lbp_code(p, offsets + 16 * node.feature);
+          idx = in_subset(subsets + idx * words, code) ? node.left : node.right;
+        } while (idx > 0);
+        sum += leaves[-idx];
+        nodes += count;
+        subsets += count * words;
+        leaves += count + 1;
+      }
+    }
+    if (sum < stage.threshold) return si;
+  }
+  return -1;
+}
+
+bool RK_LbpCascadeEvaluator::plan_scales(int rows, int cols, double scale_step, rk_size min_size, rk_size max_size) {
+  m_scales.clear();
+  const int w0 = m_window.width, h0 = m_window.height;
+  if (!(scale_step > 1.0) || rows < h0 || cols < w0) return false;
+  if (max_size.width == 0 || max_size.height == 0) max_size = rk_size{cols, rows};
+  int listed = 0;
+  for (double factor = 1.0;; factor *= scale_step) {
+    if (!(w0 * factor <= cols + 1.0 && h0 * factor <= rows + 1.0)) break;
+    if (round_even(w0 * factor) > cols || round_even(h0 * factor) > rows) break;
+    if (++listed > kMaxScales) return false;
+    Scale s;
+    s.factor = static_cast<float>(factor);
+    s.window = rk_size{round_even(static_cast<float>(w0) * s.factor), round_even(static_cast<float>(h0) * s.factor)};
+    if (s.window.width > max_size.width || s.window.height > max_size.height) break;
+    if (s.window.width < min_size.width || s.window.height < min_size.height) continue;
+    s.cols = round_even(static_cast<float>(cols) / s.factor);
+    s.rows = round_even(static_cast<float>(rows) / s.factor);
+    s.step = s.factor >= 2.0f ? 1 : 2;
+    s.x_end = std::max(s.cols + 1 - w0, 0);
+    s.y_end = std::max(s.rows + 1 - h0, 0);
+    m_scales.push_back(s);
+  }
+  if (m_scales.empty()) return false;
+  // The reference detector splits each scale's rows into stripes, as many as
+  // the first scale has 32-column blocks, each a whole number of steps high;
+  // rows past the last stripe are never searched.
+  const int stripes = (m_scales.front().x_end + 31) / 32;
+  if (stripes <= 0) return false;
+  for (Scale& s : m_scales) {
+    const int stripe = std::max((s.y_end / s.step + stripes - 1) / stripes, 1) * s.step;
+    s.y_end = static_cast<int>(std::min<long long>(static_cast<long long>(stripes) * stripe, s.y_end));
+  }
+  return true;
+}
+
+void RK_LbpCascadeEvaluator::build_integral(Scratch& scratch, const Scale& scale) const {
+  const int width = scale.cols + 1;
+  scratch.integral.resize(static_cast<std::size_t>(width) * (scale.rows + 1));
+  scratch.row.resize(static_cast<std::size_t>(scale.cols));
+  std::uint32_t* above = scratch.integral.data();
+  std::memset(above, 0, sizeof(std::uint32_t) * width);
+  const bool same_size = scale.cols == m_cols && scale.rows == m_rows;
+  if (!same_size) scratch.resize.plan(m_cols, m_rows, scale.cols, scale.rows);
+  for (int r = 0; r < scale.rows; ++r) {
+    const std::uint8_t* pixels = m_grey + r * m_stride;
+    if (!same_size) {
+      scratch.resize.row(m_grey, m_stride, r, scratch.row.data());
+      pixels = scratch.row.data();
+    }
+    std::uint32_t* out = above + width;
+    out[0] = 0;
+    std::uint32_t run = 0;
+    for (int c = 0; c < scale.cols; ++c) {
+      run += pixels[c];
+      out[c + 1] = above[c + 1] + run;
+    }
+    above = out;
+  }
+}
+
+void RK_LbpCascadeEvaluator::search_scale(Scratch& scratch, const Scale& scale, std::vector<rk_rect>& out) const {
+  out.clear();
+  build_integral(scratch, scale);
+  const int width = scale.cols + 1;
+  scratch.offsets.resize(16 * m_features.size());
+  for (std::size_t f = 0; f < m_features.size(); ++f) {
+    const rk_cascade_rect& r = m_features[f];
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) scratch.offsets[16 * f + 4 * i + j] = (r.y + i * r.height) * width + r.x + j * r.width;
+    }
+  }
+  const std::uint32_t* integral = scratch.integral.data();
+  const int* offsets = scratch.offsets.data();
+  for (int y = 0; y < scale.y_end; y += scale.step) {
+    const std::uint32_t* row = integral + static_cast<std::ptrdiff_t>(y) * width;
+    for (int x = 0; x < scale.x_end; x += scale.step) {
+      const int stage = rejecting_stage(row + x, offsets);
+      if (stage < 0) {
+        out.push_back(rk_rect{round_even(static_cast<float>(x) * scale.factor),
+                              round_even(static_cast<float>(y) * scale.factor), scale.window.width,
+                              scale.window.height});
+      } else if (stage == 0) {
+        x += scale.step;
+      }
+    }
+  }
+}
+
+void RK_LbpCascadeEvaluator::search_task(void* self, int worker, int item) {
+  auto& e = *static_cast<RK_LbpCascadeEvaluator*>(self);
+  try {
+    e.search_scale(e.m_scratch[worker], e.m_scales[item], e.m_found[item]);
+  } catch (...) {
+    e.m_failed[worker] = 1;
+  }
+}
+
+void RK_LbpCascadeEvaluator::detect(const std::uint8_t* grey, std::ptrdiff_t stride, int rows, int cols,
+                                    double scale_step, int min_neighbours, rk_size min_size, rk_size max_size,
+                                    std::vector<rk_rect>& found, int threads) {
+  found.clear();
+  if (empty() || !grey || !plan_scales(rows, cols, scale_step, min_size, max_size)) return;
+  m_grey = grey;
+  m_stride = stride;
+  m_rows = rows;
+  m_cols = cols;
+  const int workers = std::min(threads > 0 ? threads : RK_WorkerPool::default_threads(), RK_WorkerPool::kMaxThreads);
+  if (static_cast<int>(m_scratch.size()) < workers) m_scratch.resize(static_cast<std::size_t>(workers));
+  if (m_found.size() < m_scales.size()) m_found.resize(m_scales.size());
+  m_failed.assign(m_scratch.size(), 0);
+  RK_WorkerPool::shared().run(workers, static_cast<int>(m_scales.size()), &search_task, this);
+  m_grey = nullptr;
+  if (std::find(m_failed.begin(), m_failed.end(), 1) != m_failed.end()) return;
+  for (std::size_t i = 0; i < m_scales.size(); ++i) found.insert(found.end(), m_found[i].begin(), m_found[i].end());
+  m_grouping.group(found, min_neighbours, kGroupEps);
+  const rk_rect picture{0, 0, cols, rows};
+  std::size_t kept = 0;
+  for (const rk_rect& r : found) {
+    const rk_rect clipped = rk_intersect(r, picture);
+    if (clipped.width > 0 && clipped.height > 0) found[kept++] = clipped;
+  }
+  found.resize(kept);
+}

@@ -1,0 +1,117 @@
+#include "detect/RK_WorkerPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <process.h>
+#define RK_GETPID _getpid
+#else
+#include <unistd.h>
+#define RK_GETPID getpid
+#endif
+
+struct RK_WorkerPool::State {
+  std::mutex run_lock;  // one run at a time
+  std::mutex lock;
+  std::condition_variable wake;
+  std::condition_variable finished;
+  std::vector<std::thread> threads;
+  long pid = RK_GETPID();
+  bool stopping = false;
+  // The current run, published under `lock`.
+  unsigned long generation = 0;
+  int active = 0;   // pool threads taking part (worker numbers 1..active)
+  int running = 0;  // pool threads not yet done with the current run
+  Task task = nullptr;
+  void* context = nullptr;
+  int count = 0;
+  std::atomic<int> next{0};
+
+  void drain(int worker) {
+    for (int item = next.fetch_add(1); item < count; item = next.fetch_add(1)) task(context, worker, item);
+  }
+
+  void loop(int worker) {
+    unsigned long seen = 0;
+    std::unique_lock<std::mutex> hold(lock);
+    for (;;) {
+      wake.wait(hold, [&] { return stopping || (generation != seen && worker <= active); });
+      if (stopping) return;
+      seen = generation;
+      hold.unlock();
+      drain(worker);
+      hold.lock();
+      if (--running == 0) finished.notify_one();
+    }
+  }
+
+  void grow(int workers) {
+    while (static_cast<int>(threads.size()) < workers) {
+      const int worker = static_cast<int>(threads.size()) + 1;
+      threads.emplace_back([this, worker] { loop(worker); });
+    }
+  }
+
+  void stop() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      stopping = true;
+    }
+    wake.notify_all();
+    for (std::thread& t : threads) t.join();
+  }
+};
+
+RK_WorkerPool& RK_WorkerPool::shared() {
+  static RK_WorkerPool pool;
+  return pool;
+}
+
+int RK_WorkerPool::default_threads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(static_cast<int>(cores), 1, kMaxThreads);
+}
+
+RK_WorkerPool::State* RK_WorkerPool::state() {
+  // A state made before a fork belongs to the parent: its threads are not in
+  // this process and its locks may be held by them. It is left untouched.
+  if (m_state && m_state->pid != RK_GETPID()) m_state = nullptr;
+  if (!m_state) m_state = new State;
+  return m_state;
+}
+
+RK_WorkerPool::~RK_WorkerPool() {
+  if (!m_state || m_state->pid != RK_GETPID()) return;
+  m_state->stop();
+  delete m_state;
+}
+
+void RK_WorkerPool::run(int threads, int count, Task task, void* context) {
+  const int workers = std::min(std::clamp(threads, 1, kMaxThreads), count) - 1;
+  if (workers <= 0) {
+    for (int item = 0; item < count; ++item) task(context, 0, item);
+    return;
+  }
+  State& s = *state();
+  std::lock_guard<std::mutex> one_run(s.run_lock);
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.grow(workers);
+    s.task = task;
+    s.context = context;
+    s.count = count;
+    s.next.store(0);
+    s.active = workers;
+    s.running = workers;
+    ++s.generation;
+  }
+  s.wake.notify_all();
+  s.drain(0);
+  std::unique_lock<std::mutex> hold(s.lock);
+  s.finished.wait(hold, [&] { return s.running == 0; });
+}
