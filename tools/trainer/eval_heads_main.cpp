@@ -1,6 +1,7 @@
 // eval_heads: measures head cascades through the built library's exports on
 // the held-back part of the research data, model folders side by side.
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,9 +32,11 @@ const char kUsage[] =
     "data folder DIR, and prints the folders side by side:\n"
     "  faces       every held-back face placed in a 640 x 480 picture over a held-back\n"
     "              face-free one, its eyes 20, 30, 50 and 100 px apart: the share with\n"
-    "              a head box and two eyes, with a head box at all, and the median and\n"
-    "              90th percentile of the worse eye's error in eye distances, for the\n"
-    "              near-frontal faces and for all\n"
+    "              a head box and two eyes, with a head box at all, the face window\n"
+    "              (eye distance / 0.46) over the height of the boxes handed out with\n"
+    "              eyes (the eye finder searches 0.6 to 0.99), and the median and\n"
+    "              90th percentile of the worse eye's error in eye distances, for\n"
+    "              the near-frontal faces and for all\n"
     "  false heads held-back face-free photographs at their own size and at 640 x 480,\n"
     "              under the default detection parameters: photographs with a head\n"
     "              box (the exports report one at most), and of those, with eyes\n"
@@ -255,6 +258,16 @@ std::size_t elsewhere(const HeadFigures& f, bool frontal, int eye_distance) {
   return it == by_distance.end() ? 0 : it->second;
 }
 
+// The finite values: a head box whose eyes were not placed is not handed out,
+// and its face window share is infinite.
+std::vector<double> finite(const std::vector<double>& values) {
+  std::vector<double> kept;
+  for (const double v : values) {
+    if (std::isfinite(v)) kept.push_back(v);
+  }
+  return kept;
+}
+
 void print_faces(const char* title, bool frontal, const std::vector<Model>& models) {
   for (int d : kEyeDistances) {
     const auto figures = [&](const HeadFigures& f) -> const EyeFigures& {
@@ -271,6 +284,12 @@ void print_faces(const char* title, bool frontal, const std::vector<Model>& mode
                      [&](const HeadFigures& f) { return percent(figures(f).heads, figures(f).faces); });
     print_models_row("    found elsewhere (eyes off the box)", models,
                      [&](const HeadFigures& f) { return percent(elsewhere(f, frontal, d), figures(f).faces); });
+    print_models_row("    face window / box p10/p50/p90, found", models, [&](const HeadFigures& f) {
+      const std::vector<double> shares = finite(figures(f).face_window_share);
+      return shares.empty() ? std::string("-")
+                            : decimal(Quantile(shares, 0.1), "%.2f") + " / " + decimal(Quantile(shares, 0.5), "%.2f") +
+                                  " / " + decimal(Quantile(shares, 0.9), "%.2f");
+    });
     print_models_row("    worse eye median / p90", models, [&](const HeadFigures& f) {
       const std::vector<double>& errors = figures(f).errors;
       return errors.empty() ? std::string("-") : decimal(Quantile(errors, 0.5)) + " / " + decimal(Quantile(errors, 0.9));
