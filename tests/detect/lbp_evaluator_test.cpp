@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -128,21 +130,161 @@ int compare_searches(RK_LbpCascadeEvaluator& ours, cv::CascadeClassifier& opencv
   return with_detections;
 }
 
+cv::Mat grey_of(const cv::Mat& bgr) {
+  cv::Mat grey;
+  cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+  return grey;
+}
+
 struct ModelCascade {
   std::string name;
   RK_Cascade record;
 };
 
+// The model pack's cascades, one of each distinct record (HS.data and
+// head.cascade hold the same bytes; the model pack test checks that).
 std::vector<ModelCascade> model_cascades() {
   std::vector<ModelCascade> out;
-  for (const char* name : {"HS.data", "head.cascade", "verify.cascade"}) out.push_back({name, model_cascade(name)});
+  std::vector<std::vector<unsigned char>> seen;
+  for (const char* name : {"HS.data", "head.cascade", "verify.cascade"}) {
+    RK_Cascade record = model_cascade(name);
+    std::vector<unsigned char> bytes = record_bytes(record);
+    if (std::find(seen.begin(), seen.end(), bytes) != seen.end()) continue;
+    seen.push_back(std::move(bytes));
+    out.push_back({name, std::move(record)});
+  }
+  EXPECT_EQ(out.size(), 2u);
   return out;
 }
 
-cv::Mat grey_of(const cv::Mat& bgr) {
-  cv::Mat grey;
-  cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-  return grey;
+// A cascade of random trees of one to three nodes over random features, for
+// the tree walk the model pack's stump cascades never take. Each stage passes
+// most windows; its threshold is one OpenCV's loader can hold
+// exactly (a float less 1e-5 in float).
+RK_Cascade random_tree_cascade(std::mt19937& random, int window, int stages) {
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  RK_Cascade c;
+  c.stump_based = 0;
+  c.window_width = c.window_height = c.evaluator_width = c.evaluator_height = window;
+  for (int f = 0; f < 40; ++f) {
+    rk_cascade_rect r;
+    r.width = 1 + below(window / 3);
+    r.height = 1 + below(window / 3);
+    r.x = below(window - 3 * r.width + 1);
+    r.y = below(window - 3 * r.height + 1);
+    c.features.push_back(r);
+  }
+  for (int s = 0; s < stages; ++s) {
+    rk_cascade_stage stage;
+    stage.first = static_cast<std::int32_t>(c.node_counts.size());
+    stage.ntrees = 2 + below(4);
+    stage.threshold = static_cast<float>((0.3 * unit(random) - 0.25) * stage.ntrees) - 1e-5f;
+    c.stages.push_back(stage);
+    for (int t = 0; t < stage.ntrees; ++t) {
+      // A chain: node i leads to node i + 1 on one side and to leaf i on the
+      // other; the last node's two sides are leaves k - 1 and k.
+      const int k = 1 + below(3);
+      c.node_counts.push_back(k);
+      for (int i = 0; i < k; ++i) {
+        rk_cascade_node node;
+        node.feature = below(static_cast<int>(c.features.size()));
+        node.left = -i;
+        node.right = i + 1 < k ? i + 1 : -k;
+        if (random() % 2) std::swap(node.left, node.right);
+        c.nodes.push_back(node);
+        for (int w = 0; w < RK_Cascade::kLbpSubsetWords; ++w) c.subsets.push_back(static_cast<std::int32_t>(random()));
+      }
+      for (int i = 0; i <= k; ++i) c.leaves.push_back(unit(random));
+    }
+  }
+  EXPECT_TRUE(c.well_formed());
+  return c;
+}
+
+// Face crops for synthetic pictures: the bundled photographs' faces as
+// OpenCV's frontal-face cascade finds them, grown by half on each side.
+std::vector<cv::Mat> face_crops() {
+  cv::CascadeClassifier faces(verify_xml());
+  std::vector<cv::Mat> crops;
+  for (const char* name : {"astronaut_640x480.jpg", "grace_hopper.jpg"}) {
+    const cv::Mat photo = load_photo(name);
+    std::vector<cv::Rect> found;
+    faces.detectMultiScale(grey_of(photo), found, 1.1, 3, 0, cv::Size(60, 60));
+    for (const cv::Rect& f : found) {
+      const cv::Rect grown = cv::Rect(f.x - f.width / 2, f.y - f.height / 2, 2 * f.width, 2 * f.height) &
+                             cv::Rect(0, 0, photo.cols, photo.rows);
+      crops.push_back(grey_of(photo(grown)));
+    }
+  }
+  EXPECT_GE(crops.size(), 2u);
+  return crops;
+}
+
+// A 640 x 480 background of smooth shading, noise and blurred blocks.
+cv::Mat background(std::mt19937& random) {
+  cv::Mat grey(480, 640, CV_8UC1);
+  for (int r = 0; r < grey.rows; ++r) {
+    for (int c = 0; c < grey.cols; ++c) grey.at<unsigned char>(r, c) = static_cast<unsigned char>((r / 3 + c / 5) % 256);
+  }
+  for (int k = 0; k < 25; ++k) {
+    const cv::Rect block(static_cast<int>(random() % 600), static_cast<int>(random() % 440), 10 + random() % 120,
+                         10 + random() % 90);
+    grey(block & cv::Rect(0, 0, 640, 480)).setTo(cv::Scalar(static_cast<double>(random() % 256)));
+  }
+  cv::Mat noise(grey.size(), CV_8UC1);
+  cv::randn(noise, 0, 12);
+  cv::GaussianBlur(grey, grey, cv::Size(5, 5), 1.5);
+  return grey + noise;
+}
+
+// `count` face crops pasted at random places and sizes (48 to 200 pixels).
+cv::Mat many_faces(std::mt19937& random, const std::vector<cv::Mat>& crops, int count) {
+  cv::Mat picture = background(random);
+  for (int k = 0; k < count; ++k) {
+    const cv::Mat& crop = crops[k % crops.size()];
+    const int side = 48 + static_cast<int>(random() % 153);
+    cv::Mat scaled;
+    cv::resize(crop, scaled, cv::Size(side, side * crop.rows / crop.cols), 0, 0, cv::INTER_AREA);
+    const cv::Rect place(static_cast<int>(random() % (640 - scaled.cols)), static_cast<int>(random() % (480 - scaled.rows)),
+                         scaled.cols, scaled.rows);
+    scaled.copyTo(picture(place));
+  }
+  return picture;
+}
+
+// Every `step`-th JPEG of a data-set folder (sorted by name), shrunk to at
+// most 640 pixels on its longer side; none without the data.
+std::vector<std::pair<std::string, cv::Mat>> data_pictures(const std::string& folder, std::size_t step) {
+  std::vector<std::pair<std::string, cv::Mat>> out;
+  const fs::path dir = fs::path(OSPREL_SHARED_DATA) / folder;
+  if (!fs::is_directory(dir)) return out;
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() == ".jpg") files.push_back(e.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (std::size_t i = 0; i < files.size(); i += step) {
+    cv::Mat grey = cv::imread(files[i].string(), cv::IMREAD_GRAYSCALE);
+    if (grey.empty()) continue;
+    const double shrink = 640.0 / std::max(grey.cols, grey.rows);
+    if (shrink < 1.0) cv::resize(grey, grey, cv::Size(), shrink, shrink, cv::INTER_AREA);
+    out.emplace_back(files[i].filename().string(), grey);
+  }
+  return out;
+}
+
+// Compares both detectors over the pictures with every model-pack cascade.
+// Returns the number of searches that found something.
+int compare_model_cascades(const std::vector<std::pair<std::string, cv::Mat>>& pictures) {
+  int with_detections = 0;
+  for (ModelCascade& m : model_cascades()) {
+    RK_LbpCascadeEvaluator ours;
+    EXPECT_TRUE(ours.load(m.record)) << m.name;
+    cv::CascadeClassifier opencv = opencv_classifier(m.record);
+    for (const auto& [name, grey] : pictures) with_detections += compare_searches(ours, opencv, grey, m.name + ", " + name);
+  }
+  return with_detections;
 }
 
 // ---------------------------------------------------------------------------
@@ -260,19 +402,104 @@ TEST(LbpSearch, EqualsOpenCVOnTheBundledPhotographs) {
     pictures.emplace_back(name, grey_of(load_photo(name)));
   }
   pictures.emplace_back("mosaic", grey_of(mosaic()));
-  int with_detections = 0, searches = 0;
-  for (ModelCascade& m : model_cascades()) {
-    RK_LbpCascadeEvaluator ours;
-    ASSERT_TRUE(ours.load(m.record)) << m.name;
-    cv::CascadeClassifier opencv = opencv_classifier(m.record);
-    for (const auto& [name, grey] : pictures) {
-      with_detections += compare_searches(ours, opencv, grey, m.name + ", " + name);
-      searches += static_cast<int>(std::size(kSearches));
-    }
-  }
+  const int with_detections = compare_model_cascades(pictures);
+  const int searches = static_cast<int>(2 * pictures.size() * std::size(kSearches));
   // Many searches find faces: the comparison is of real detections (the
   // coffee cup has none, and the verify cascade's limits skip small faces).
   EXPECT_GE(with_detections, searches / 3);
+}
+
+TEST(LbpSearch, EqualsOpenCVOnDataSetPhotographs) {
+  std::vector<std::pair<std::string, cv::Mat>> pictures = data_pictures("landmarks68/images", 300);
+  const std::size_t faces = pictures.size();
+  for (auto& p : data_pictures("nonfaces", 600)) pictures.push_back(std::move(p));
+  if (pictures.empty()) GTEST_SKIP() << "no data set under " << OSPREL_SHARED_DATA;
+  const int with_detections = compare_model_cascades(pictures);
+  EXPECT_GE(with_detections, static_cast<int>(faces)) << "the photographs of faces should show some";
+}
+
+TEST(LbpSearch, EqualsOpenCVOnSyntheticPictures) {
+  std::mt19937 random(3);
+  const std::vector<cv::Mat> crops = face_crops();
+  std::vector<std::pair<std::string, cv::Mat>> pictures;
+  pictures.emplace_back("twelve faces", many_faces(random, crops, 12));
+  pictures.emplace_back("twenty faces", many_faces(random, crops, 20));
+  pictures.emplace_back("no face", background(random));
+  pictures.emplace_back("flat grey", cv::Mat(480, 640, CV_8UC1, cv::Scalar(128)));
+  pictures.emplace_back("small", many_faces(random, crops, 3)(cv::Rect(100, 100, 90, 81)));
+  compare_model_cascades(pictures);
+}
+
+TEST(LbpSearch, EqualsOpenCVWithTreeCascades) {
+  std::mt19937 random(5);
+  // Half-size pictures: the trees pass many windows, which makes long runs.
+  std::vector<cv::Mat> pictures = {grey_of(load_photo("astronaut_640x480.jpg")), grey_of(mosaic()),
+                                   background(random)};
+  for (cv::Mat& p : pictures) cv::resize(p, p, cv::Size(320, 240), 0, 0, cv::INTER_AREA);
+  int with_detections = 0;
+  for (int k = 0; k < 3; ++k) {
+    const RK_Cascade cascade = random_tree_cascade(random, 20 + 4 * k, 8 + 2 * k);
+    RK_LbpCascadeEvaluator ours;
+    ASSERT_TRUE(ours.load(cascade));
+    cv::CascadeClassifier opencv = opencv_classifier(cascade);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      with_detections +=
+          compare_searches(ours, opencv, pictures[i], "tree cascade " + std::to_string(k) + ", picture " + std::to_string(i));
+    }
+  }
+  EXPECT_GE(with_detections, 9);
+}
+
+TEST(LbpSearch, ResultsDoNotDependOnTheThreadCount) {
+  std::mt19937 random(9);
+  const cv::Mat grey = many_faces(random, face_crops(), 12);
+  RK_LbpCascadeEvaluator ours;
+  ASSERT_TRUE(ours.load(model_cascade("verify.cascade")));
+  for (int neighbours : {0, 3}) {
+    const std::vector<cv::Rect> one = our_search(ours, grey, 1.1, neighbours, cv::Size(24, 24), cv::Size(), 1);
+    ASSERT_GE(one.size(), 4u) << "the faces should give several detections, so that their order matters";
+    for (int threads : {2, 3, 8}) {
+      EXPECT_EQ(our_search(ours, grey, 1.1, neighbours, cv::Size(24, 24), cv::Size(), threads), one)
+          << threads << " threads, neighbours " << neighbours;
+    }
+  }
+}
+
+TEST(LbpSearch, AForkedChildSearchesOnItsOwnThreads) {
+  const cv::Mat grey = grey_of(mosaic());
+  RK_LbpCascadeEvaluator ours;
+  ASSERT_TRUE(ours.load(model_cascade("verify.cascade")));
+  // The parent's pool has its threads before the fork.
+  const std::vector<cv::Rect> expected = our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3);
+  ASSERT_FALSE(expected.empty());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const bool same = our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3) == expected;
+    _exit(same ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child did not finish its search";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's search differed";
+  EXPECT_EQ(our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3), expected);
+}
+
+TEST(LbpSearch, RefusesWhatOpenCVRefusesAndFindsNothingWhereItCannotLook) {
+  const cv::Mat grey = grey_of(load_photo("astronaut_640x480.jpg"));
+  RK_LbpCascadeEvaluator ours;
+  EXPECT_TRUE(our_search(ours, grey, 1.1, 3, cv::Size(), cv::Size()).empty()) << "empty evaluator";
+  ASSERT_TRUE(ours.load(model_cascade("verify.cascade")));
+  for (double step : {1.0, 0.5, -2.0, std::nan("")}) {
+    EXPECT_TRUE(our_search(ours, grey, step, 3, cv::Size(), cv::Size()).empty()) << step;
+  }
+  EXPECT_TRUE(our_search(ours, grey(cv::Rect(0, 0, 23, 100)), 1.1, 0, cv::Size(), cv::Size()).empty());
+  // A minimum above the maximum leaves no scale.
+  EXPECT_TRUE(our_search(ours, grey, 1.1, 0, cv::Size(200, 200), cv::Size(100, 100)).empty());
+  RK_Cascade broken = model_cascade("verify.cascade");
+  broken.features[0].x = 1000;
+  EXPECT_FALSE(ours.load(broken));
+  EXPECT_TRUE(ours.empty());
 }
 
 }  // namespace
