@@ -12,7 +12,7 @@ bool HeadBoxHoldsEyes(const LocatedEyes& located, const EyeScene& scene) {
   return inside(scene.right_eye) && inside(scene.left_eye);
 }
 
-void MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures) {
+bool MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures) {
   LocatedEyes located;
   bool found = locator.locate(scene.bgr, located);
   const bool elsewhere = found && !HeadBoxHoldsEyes(located, scene);
@@ -22,9 +22,19 @@ void MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, H
   }
   figures.all[eye_distance].add(scene, found, located);
   figures.all_elsewhere[eye_distance] += elsewhere ? 1 : 0;
-  if (!scene.face->frontal()) return;
-  figures.frontal[eye_distance].add(scene, found, located);
-  figures.frontal_elsewhere[eye_distance] += elsewhere ? 1 : 0;
+  if (scene.face->frontal()) {
+    figures.frontal[eye_distance].add(scene, found, located);
+    figures.frontal_elsewhere[eye_distance] += elsewhere ? 1 : 0;
+  }
+  return located.head && !found;
+}
+
+MissedBox ClassifyMissedBox(const cv::Rect2d& box, const EyeScene& scene) {
+  const cv::Point2d mid = (scene.right_eye + scene.left_eye) * 0.5;
+  if (!box.contains(mid)) return MissedBox::kElsewhere;
+  const double share = box.width * kFaceHeadShare / scene.eye_distance();
+  if (share <= 0.6) return MissedBox::kPart;
+  return share >= 1.5 ? MissedBox::kAround : MissedBox::kFraming;
 }
 
 void MeasureFacefree(EyeLocator& locator, const cv::Mat& bgr, FalseHeadFigures& figures) {

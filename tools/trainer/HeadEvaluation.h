@@ -15,6 +15,7 @@
 // head box, so a photograph holds at most one false head here.
 // Thread safety: none (the locator is not).
 
+#include <array>
 #include <cstddef>
 #include <map>
 
@@ -36,6 +37,7 @@ struct FalseHeadFigures {
 struct HeadFigures {
   std::map<int, EyeFigures> frontal, all;               // by eye distance in pixels
   std::map<int, std::size_t> frontal_elsewhere, all_elsewhere;  // head boxes off the face, likewise
+  std::map<int, std::array<std::size_t, 4>> frontal_missed;     // boxes without eyes, by MissedBox
   FalseHeadFigures own_size;               // face-free photographs at their own size
   FalseHeadFigures scene_size;             // the same, resized to the face pictures' size
   FalseHeadFigures scene_size_minprop;     // at that size, searched from the faces' smallest head
@@ -44,8 +46,18 @@ struct HeadFigures {
 // Whether the head box holds both of the scene's true eyes.
 bool HeadBoxHoldsEyes(const LocatedEyes& located, const EyeScene& scene);
 
-// Searches the scene of a face placed with its eyes `eye_distance` pixels apart.
-void MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures);
+// Searches the scene of a face placed with its eyes `eye_distance` pixels
+// apart; true when a head box came back without eyes.
+bool MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures);
+
+// Where the first head box of a face whose eyes were not placed lies, the
+// face's head being about 1 / kFaceHeadShare of its eye distance wide:
+// elsewhere (the box misses the eyes' midpoint), on a part of the face (at
+// most 0.6 of the head's side), around it (1.5 times or more), or framing it
+// at about its size.
+enum class MissedBox { kFraming, kPart, kAround, kElsewhere };
+constexpr double kFaceHeadShare = 0.3;
+MissedBox ClassifyMissedBox(const cv::Rect2d& box, const EyeScene& scene);
 
 // Searches a face-free photograph.
 void MeasureFacefree(EyeLocator& locator, const cv::Mat& bgr, FalseHeadFigures& figures);

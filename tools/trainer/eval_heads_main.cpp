@@ -12,6 +12,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "core/RK_InStream.h"
+#include "detect/cascade_detection.h"
 #include "tools/trainer/EyeLocator.h"
 #include "tools/trainer/FaceData.h"
 #include "tools/trainer/HeadEvaluation.h"
@@ -20,6 +22,7 @@
 #include "tools/trainer/SpreadEvenly.h"
 #include "tools/trainer/TrainingPictures.h"
 #include "tools/trainer/Validation.h"
+#include "tools/writers/photo_sources.h"
 
 namespace {
 
@@ -36,7 +39,9 @@ const char kUsage[] =
     "              (eye distance / 0.46) over the height of the boxes handed out with\n"
     "              eyes (the eye finder searches 0.6 to 0.99), and the median and\n"
     "              90th percentile of the worse eye's error in eye distances, for\n"
-    "              the near-frontal faces and for all\n"
+    "              the near-frontal faces and for all; for near-frontal faces whose\n"
+    "              head came back without eyes, where the engine's first box lay\n"
+    "              (framing the face, on a part of it, around it, or off it)\n"
     "  false heads held-back face-free photographs at their own size and at 640 x 480,\n"
     "              under the default detection parameters: photographs with a head\n"
     "              box (the exports report one at most), and of those, with eyes\n"
@@ -144,6 +149,7 @@ struct Model {
   std::string label;
   std::unique_ptr<LibraryCopy> copy;
   std::unique_ptr<LibraryEyeLocator> locator;
+  RK_CascadeClassifier cascade;  // the same HS.data, searched directly for the boxes the exports keep
   HeadFigures figures;
 
   bool set_minprop(float minprop) {
@@ -167,6 +173,11 @@ bool open_models(const Options& o, std::vector<Model>& models, std::string& erro
     }
     if (!(model.copy = LibraryCopy::Make(o.library, error))) return false;
     if (!(model.locator = LibraryEyeLocator::Open(model.copy->path(), folder, error))) return false;
+    const std::unique_ptr<RK_InStream> in = RK_InStream::open_file((folder + "/HS.data").c_str());
+    if (!in || !model.cascade.read(*in)) {
+      error = "cannot read " + folder + "/HS.data";
+      return false;
+    }
     models.push_back(std::move(model));
   }
   return true;
@@ -210,6 +221,19 @@ void measure_facefree(const std::vector<cv::Mat>& pictures, std::vector<Model>& 
   progress.finish();
 }
 
+// The head search as the engine runs it (the exports hand out no box
+// without eyes), the first box classified.
+MissedBox missed_box(const Options& o, Model& model, const EyeScene& scene) {
+  RK_NBox box;
+  if (detect_colour(rk_engine_image(scene.bgr), model.cascade, box, kDefaultStart, kDefaultStart, kDefaultSpan,
+                    kDefaultSpan, 1.15f, 1, o.minprop, kDefaultMaxProp) < 1)
+    return MissedBox::kElsewhere;
+  const double rows = scene.bgr.rows, cols = scene.bgr.cols;
+  const cv::Point2d a(box.bottom_left.x * cols, (1 - box.bottom_left.y) * rows);
+  const cv::Point2d b(box.top_right.x * cols, (1 - box.top_right.y) * rows);
+  return ClassifyMissedBox(cv::Rect2d(a, b), scene);
+}
+
 void measure_faces(const Options& o, const std::vector<const AnnotatedFace*>& faces,
                    const std::vector<cv::Mat>& backgrounds, std::vector<Model>& models) {
   Progress progress("faces at 4 eye distances", faces.size());
@@ -218,7 +242,10 @@ void measure_faces(const Options& o, const std::vector<const AnnotatedFace*>& fa
     for (int d : kEyeDistances) {
       EyeScene scene;
       if (!MakeEyeSceneAt(picture, *face, backgrounds, o.seed, d, scene)) continue;
-      for (Model& model : models) MeasureFace(*model.locator, scene, d, model.figures);
+      for (Model& model : models) {
+        if (MeasureFace(*model.locator, scene, d, model.figures) && face->frontal())
+          ++model.figures.frontal_missed[d][static_cast<std::size_t>(missed_box(o, model, scene))];
+      }
     }
     progress.advance();
   }
@@ -284,6 +311,14 @@ void print_faces(const char* title, bool frontal, const std::vector<Model>& mode
                      [&](const HeadFigures& f) { return percent(figures(f).heads, figures(f).faces); });
     print_models_row("    found elsewhere (eyes off the box)", models,
                      [&](const HeadFigures& f) { return percent(elsewhere(f, frontal, d), figures(f).faces); });
+    if (frontal) {
+      print_models_row("    no eyes: box framing/part/around/off", models, [&](const HeadFigures& f) {
+        const auto it = f.frontal_missed.find(d);
+        const std::array<std::size_t, 4> n = it == f.frontal_missed.end() ? std::array<std::size_t, 4>{} : it->second;
+        return std::to_string(n[0]) + "/" + std::to_string(n[1]) + "/" + std::to_string(n[2]) + "/" +
+               std::to_string(n[3]);
+      });
+    }
     print_models_row("    face window / box p10/p50/p90, found", models, [&](const HeadFigures& f) {
       const std::vector<double> shares = finite(figures(f).face_window_share);
       return shares.empty() ? std::string("-")
