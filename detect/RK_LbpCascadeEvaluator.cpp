@@ -16,18 +16,21 @@ int round_even(float v) { return static_cast<int>(std::nearbyint(v)); }
 // The 8-bit LBP code of a feature's 3x3 cells: each outer cell's sum
 // compared with the centre's (not below: bit set), clockwise from the top
 // left cell as bit 7. `p` is the window's top-left integral entry and `ofs`
-// the feature's 4x4 grid of integral offsets.
+// the feature's 4x4 grid of integral offsets, row by row.
 inline int lbp_code(const std::uint32_t* p, const int* ofs) {
-  std::uint32_t v[16];
-  for (int k = 0; k < 16; ++k) v[k] = p[ofs[k]];
-  auto cell = [&v](int r, int c) {
-    const int k = r * 4 + c;
-    return static_cast<std::int32_t>(v[k] - v[k + 1] - v[k + 4] + v[k + 5]);
+  const std::uint32_t a0 = p[ofs[0]], a1 = p[ofs[1]], a2 = p[ofs[2]], a3 = p[ofs[3]];
+  const std::uint32_t b0 = p[ofs[4]], b1 = p[ofs[5]], b2 = p[ofs[6]], b3 = p[ofs[7]];
+  const std::uint32_t c0 = p[ofs[8]], c1 = p[ofs[9]], c2 = p[ofs[10]], c3 = p[ofs[11]];
+  const std::uint32_t d0 = p[ofs[12]], d1 = p[ofs[13]], d2 = p[ofs[14]], d3 = p[ofs[15]];
+  // Sums are below 2^31, so the wrapped unsigned differences read as ints.
+  auto cell = [](std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br) {
+    return static_cast<std::int32_t>(tl - tr - bl + br);
   };
-  const std::int32_t centre = cell(1, 1);
-  return (cell(0, 0) >= centre ? 128 : 0) | (cell(0, 1) >= centre ? 64 : 0) | (cell(0, 2) >= centre ? 32 : 0) |
-         (cell(1, 2) >= centre ? 16 : 0) | (cell(2, 2) >= centre ? 8 : 0) | (cell(2, 1) >= centre ? 4 : 0) |
-         (cell(2, 0) >= centre ? 2 : 0) | (cell(1, 0) >= centre ? 1 : 0);
+  const std::int32_t centre = cell(b1, b2, c1, c2);
+  return (cell(a0, a1, b0, b1) >= centre) << 7 | (cell(a1, a2, b1, b2) >= centre) << 6 |
+         (cell(a2, a3, b2, b3) >= centre) << 5 | (cell(b2, b3, c2, c3) >= centre) << 4 |
+         (cell(c2, c3, d2, d3) >= centre) << 3 | (cell(c1, c2, d1, d2) >= centre) << 2 |
+         (cell(c0, c1, d0, d1) >= centre) << 1 | (cell(b0, b1, c0, c1) >= centre);
 }
 
 inline bool in_subset(const std::int32_t* subset, int code) {
@@ -51,6 +54,7 @@ void RK_LbpCascadeEvaluator::clear() {
   m_stages.clear();
   m_node_counts.clear();
   m_nodes.clear();
+  m_stump_list.clear();
   m_subsets.clear();
   m_leaves.clear();
   m_features.clear();
@@ -64,6 +68,13 @@ bool RK_LbpCascadeEvaluator::load(const RK_Cascade& cascade) {
   m_node_counts = cascade.node_counts;
   m_stumps = std::all_of(m_node_counts.begin(), m_node_counts.end(), [](int n) { return n == 1; });
   for (const rk_cascade_node& n : cascade.nodes) m_nodes.push_back(Node{n.feature, n.left, n.right});
+  if (m_stumps) {
+    // A stump's first leaf is taken when the code is in its subset, whatever
+    // its branches say, as the reference detector evaluates single-node trees.
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+      m_stump_list.push_back(Stump{16 * m_nodes[i].feature, cascade.leaves[2 * i], cascade.leaves[2 * i + 1]});
+    }
+  }
   m_subset_words = static_cast<int>(cascade.subset_words());
   m_subsets = cascade.subsets;
   m_leaves = cascade.leaves;
@@ -71,7 +82,23 @@ bool RK_LbpCascadeEvaluator::load(const RK_Cascade& cascade) {
   return true;
 }
 
-int RK_LbpCascadeEvaluator::rejecting_stage(const std::uint32_t* p, const int* offsets) const {
+int RK_LbpCascadeEvaluator::stump_rejection(const std::uint32_t* p, const int* offsets) const {
+  const Stump* stump = m_stump_list.data();
+  const std::int32_t* subset = m_subsets.data();
+  const int words = m_subset_words;
+  const int stages = static_cast<int>(m_stages.size());
+  for (int si = 0; si < stages; ++si) {
+    const Stage& stage = m_stages[si];
+    double sum = 0.0;
+    for (int t = 0; t < stage.trees; ++t, ++stump, subset += words) {
+      sum += in_subset(subset, lbp_code(p, offsets + stump->grid)) ? stump->pass : stump->fail;
+    }
+    if (sum < stage.threshold) return si;
+  }
+  return -1;
+}
+
+int RK_LbpCascadeEvaluator::tree_rejection(const std::uint32_t* p, const int* offsets) const {
   const std::int32_t* subsets = m_subsets.data();
   const float* leaves = m_leaves.data();
   const Node* nodes = m_nodes.data();
@@ -81,25 +108,18 @@ int RK_LbpCascadeEvaluator::rejecting_stage(const std::uint32_t* p, const int* o
   for (int si = 0; si < stages; ++si) {
     const Stage& stage = m_stages[si];
     double sum = 0.0;
-    if (m_stumps) {
-      for (int t = 0; t < stage.trees; ++t, ++nodes, subsets += words, leaves += 2) {
-        const int code = lbp_code(p, offsets + 16 * nodes->feature);
-        sum += in_subset(subsets, code) ? leaves[0] : leaves[1];
-      }
-    } else {
-      for (int t = 0; t < stage.trees; ++t) {
-        const int count = *counts++;
-        int idx = 0;
-        do {
-          const Node& node = nodes[idx];
-          const int code = lbp_code(p, offsets + 16 * node.feature);
-          idx = in_subset(subsets + idx * words, code) ? node.left : node.right;
-        } while (idx > 0);
-        sum += leaves[-idx];
-        nodes += count;
-        subsets += count * words;
-        leaves += count + 1;
-      }
+    for (int t = 0; t < stage.trees; ++t) {
+      const int count = *counts++;
+      int idx = 0;
+      do {
+        const Node& node = nodes[idx];
+        const int code = lbp_code(p, offsets + 16 * node.feature);
+        idx = in_subset(subsets + idx * words, code) ? node.left : node.right;
+      } while (idx > 0);
+      sum += leaves[-idx];
+      nodes += count;
+      subsets += count * words;
+      leaves += count + 1;
     }
     if (sum < stage.threshold) return si;
   }
@@ -166,6 +186,26 @@ void RK_LbpCascadeEvaluator::build_integral(Scratch& scratch, const Scale& scale
   }
 }
 
+template <bool kStumps>
+void RK_LbpCascadeEvaluator::scan(const Scratch& scratch, const Scale& scale, std::vector<rk_rect>& out) const {
+  const int width = scale.cols + 1;
+  const std::uint32_t* integral = scratch.integral.data();
+  const int* offsets = scratch.offsets.data();
+  for (int y = 0; y < scale.y_end; y += scale.step) {
+    const std::uint32_t* row = integral + static_cast<std::ptrdiff_t>(y) * width;
+    for (int x = 0; x < scale.x_end; x += scale.step) {
+      const int stage = kStumps ? stump_rejection(row + x, offsets) : tree_rejection(row + x, offsets);
+      if (stage < 0) {
+        out.push_back(rk_rect{round_even(static_cast<float>(x) * scale.factor),
+                              round_even(static_cast<float>(y) * scale.factor), scale.window.width,
+                              scale.window.height});
+      } else if (stage == 0) {
+        x += scale.step;
+      }
+    }
+  }
+}
+
 void RK_LbpCascadeEvaluator::search_scale(Scratch& scratch, const Scale& scale, std::vector<rk_rect>& out) const {
   out.clear();
   build_integral(scratch, scale);
@@ -177,20 +217,10 @@ void RK_LbpCascadeEvaluator::search_scale(Scratch& scratch, const Scale& scale, 
       for (int j = 0; j < 4; ++j) scratch.offsets[16 * f + 4 * i + j] = (r.y + i * r.height) * width + r.x + j * r.width;
     }
   }
-  const std::uint32_t* integral = scratch.integral.data();
-  const int* offsets = scratch.offsets.data();
-  for (int y = 0; y < scale.y_end; y += scale.step) {
-    const std::uint32_t* row = integral + static_cast<std::ptrdiff_t>(y) * width;
-    for (int x = 0; x < scale.x_end; x += scale.step) {
-      const int stage = rejecting_stage(row + x, offsets);
-      if (stage < 0) {
-        out.push_back(rk_rect{round_even(static_cast<float>(x) * scale.factor),
-                              round_even(static_cast<float>(y) * scale.factor), scale.window.width,
-                              scale.window.height});
-      } else if (stage == 0) {
-        x += scale.step;
-      }
-    }
+  if (m_stumps) {
+    scan<true>(scratch, scale, out);
+  } else {
+    scan<false>(scratch, scale, out);
   }
 }
 

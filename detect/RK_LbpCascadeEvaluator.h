@@ -68,6 +68,10 @@ class RK_LbpCascadeEvaluator {
     int left = 0;
     int right = 0;
   };
+  struct Stump {
+    int grid = 0;  // the feature's first offset: 16 times its index
+    float pass = 0.0f, fail = 0.0f;
+  };
   struct Scale {
     float factor = 0.0f;
     int cols = 0, rows = 0;  // the shrunk picture
@@ -87,15 +91,19 @@ class RK_LbpCascadeEvaluator {
   static void search_task(void* self, int worker, int item);
   void search_scale(Scratch& scratch, const Scale& scale, std::vector<rk_rect>& out) const;
   void build_integral(Scratch& scratch, const Scale& scale) const;
+  template <bool kStumps>
+  void scan(const Scratch& scratch, const Scale& scale, std::vector<rk_rect>& out) const;
   // The stage that rejects the window at `p` (its top-left integral entry),
-  // or -1 when every stage passes.
-  int rejecting_stage(const std::uint32_t* p, const int* offsets) const;
+  // or -1 when every stage passes: for a cascade of stumps, and of trees.
+  int stump_rejection(const std::uint32_t* p, const int* offsets) const;
+  int tree_rejection(const std::uint32_t* p, const int* offsets) const;
 
   rk_size m_window;
   bool m_stumps = true;  // every tree a single node
   std::vector<Stage> m_stages;
   std::vector<int> m_node_counts;
   std::vector<Node> m_nodes;
+  std::vector<Stump> m_stump_list;  // the nodes of a stump cascade
   int m_subset_words = 0;
   std::vector<std::int32_t> m_subsets;  // m_subset_words per node
   std::vector<float> m_leaves;
