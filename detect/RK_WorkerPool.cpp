@@ -93,12 +93,16 @@ RK_WorkerPool::~RK_WorkerPool() {
 
 void RK_WorkerPool::run(int threads, int count, Task task, void* context) {
   const int workers = std::min(std::clamp(threads, 1, kMaxThreads), count) - 1;
-  if (workers <= 0) {
+  State* s_ptr = workers > 0 ? state() : nullptr;
+  // A run already under way (another caller thread) keeps the pool: this one
+  // then runs on its caller alone rather than wait.
+  std::unique_lock<std::mutex> one_run;
+  if (s_ptr) one_run = std::unique_lock<std::mutex>(s_ptr->run_lock, std::try_to_lock);
+  if (!one_run.owns_lock()) {
     for (int item = 0; item < count; ++item) task(context, 0, item);
     return;
   }
-  State& s = *state();
-  std::lock_guard<std::mutex> one_run(s.run_lock);
+  State& s = *s_ptr;
   {
     std::lock_guard<std::mutex> hold(s.lock);
     s.grow(workers);

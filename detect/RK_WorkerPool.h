@@ -13,7 +13,8 @@
 // and their lock are left as the fork copied them) and starts its own.
 // The pool is process-wide (shared()); its destructor stops and joins the
 // threads, except in a child, where they do not exist.
-// Thread safety: run() calls are serialised by the pool.
+// Thread safety: any thread may call run(); while one run has the pool's
+// threads, another runs all its items on its own calling thread.
 
 #include <cstddef>
 
@@ -30,7 +31,8 @@ class RK_WorkerPool {
   static constexpr int kMaxThreads = 8;
 
   // Runs `task` on items 0..count-1 with at most `threads` threads (clamped
-  // to 1..kMaxThreads; 1 runs everything on the caller).
+  // to 1..kMaxThreads; 1 runs everything on the caller, as does a run while
+  // another is under way).
   void run(int threads, int count, Task task, void* context);
 
   RK_WorkerPool() = default;

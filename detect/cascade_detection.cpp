@@ -5,10 +5,8 @@
 #include <cstdint>
 #include <exception>
 
-#include <opencv2/core/utility.hpp>
-#include <opencv2/imgproc.hpp>
-
 #include "core/rk_round.h"
+#include "detect/grey_conversion.h"
 
 namespace {
 
@@ -25,66 +23,44 @@ int round_pixels(float v) {
 
 // A limit whose height is given: its width keeps the base window's aspect
 // (integer product, float division).
-cv::Size limit_from_height(int limit_height, cv::Size base) {
+rk_size limit_from_height(int limit_height, rk_size base) {
   const std::int64_t product = static_cast<std::int64_t>(base.width) * limit_height;
-  return cv::Size(round_pixels(static_cast<float>(product) / static_cast<float>(base.height)), limit_height);
+  return rk_size{round_pixels(static_cast<float>(product) / static_cast<float>(base.height)), limit_height};
 }
 
-// OpenCV's multi-scale detector splits each search into stripes and, on
-// several threads, returns its grouped rectangles in an order that depends on
-// which stripe finished first. One thread keeps the order fixed; the whole
-// search runs on it (the picture-sized steps gain little from a second thread
-// and would keep its workers spinning between calls).
-class OpenCVSingleThreaded {
- public:
-  OpenCVSingleThreaded() : m_saved(cv::getNumThreads()) {
-    if (m_saved != 1) cv::setNumThreads(1);
-  }
-  ~OpenCVSingleThreaded() {
-    if (m_saved != 1) cv::setNumThreads(m_saved);
-  }
-  OpenCVSingleThreaded(const OpenCVSingleThreaded&) = delete;
-  OpenCVSingleThreaded& operator=(const OpenCVSingleThreaded&) = delete;
-
- private:
-  int m_saved;
-};
-
-// Searches the window of an upright grey picture: equalises the window in
-// place, runs the cascade and sets the box from the kept rectangle. Callers
-// hold OpenCV to one thread.
-int search(cv::Mat& upright, const cv::Rect& window, RK_CascadeClassifier& cascade, RK_NBox& box, float scale,
-           int mode, float minprop, float maxprop) {
-  cv::Mat view = upright(window);
-  cv::equalizeHist(view, view);
+// Searches the window of an upright grey picture (rows by cols, row 0 at
+// `upright`): equalises the window in place, runs the cascade and sets the
+// box from the kept rectangle.
+int search(unsigned char* upright, int rows, int cols, const rk_rect& window, RK_CascadeClassifier& cascade,
+           RK_NBox& box, float scale, int mode, float minprop, float maxprop) {
+  unsigned char* view = upright + static_cast<std::ptrdiff_t>(window.y) * cols + window.x;
+  rk_equalise_histogram(view, cols, window.height, window.width);
   if (cascade.empty()) return 0;
 
-  cv::Size min_size, max_size;
-  cascade_size_limits(upright.rows, window.height, cascade.base_window(), minprop, maxprop, min_size, max_size);
+  rk_size min_size, max_size;
+  cascade_size_limits(rows, window.height, cascade.base_window(), minprop, maxprop, min_size, max_size);
   const int neighbours = mode <= 1 ? 3 : mode;
-  const int flags = mode <= 1 ? 7 : 3;
-  std::vector<cv::Rect> found;
-  cascade.detector().detectMultiScale(view, found, static_cast<double>(scale), neighbours, flags, min_size, max_size);
+  std::vector<rk_rect>& found = cascade.found();
+  cascade.detect(view, cols, window.height, window.width, static_cast<double>(scale), neighbours, min_size, max_size,
+                 found);
   if (found.empty()) return 0;
 
-  const cv::Rect kept = cascade_pick(found, mode);
-  box.set(kept.x + window.x, kept.y + window.y, kept.width, kept.height, upright.rows, upright.cols);
+  const rk_rect kept = cascade_pick(found, mode);
+  box.set(kept.x + window.x, kept.y + window.y, kept.width, kept.height, rows, cols);
   return static_cast<int>(found.size());
 }
 
 // Both forms: marks the box invalid, refuses a too small window, then
-// searches the upright grey picture `upright()` gives, on one OpenCV thread.
-// OpenCV's refusals (exceptions) end the search with nothing found.
+// searches the upright grey picture `upright()` gives. Storage that cannot
+// grow ends the search with nothing found.
 template <class Upright>
 int detect(int rows, int cols, Upright upright, RK_CascadeClassifier& cascade, RK_NBox& box, float top, float left,
            float width, float height, float scale, int mode, float minprop, float maxprop) {
   box.valid = false;
-  cv::Rect window;
+  rk_rect window;
   if (!cascade_search_window(rows, cols, top, left, width, height, window)) return -1;
   try {
-    OpenCVSingleThreaded single;
-    cv::Mat grey = upright();
-    return search(grey, window, cascade, box, scale, mode, minprop, maxprop);
+    return search(upright(), rows, cols, window, cascade, box, scale, mode, minprop, maxprop);
   } catch (const std::exception&) {
     return 0;
   }
@@ -92,7 +68,7 @@ int detect(int rows, int cols, Upright upright, RK_CascadeClassifier& cascade, R
 
 }  // namespace
 
-bool cascade_search_window(int rows, int cols, float top, float left, float width, float height, cv::Rect& window) {
+bool cascade_search_window(int rows, int cols, float top, float left, float width, float height, rk_rect& window) {
   int h = round_pixels(static_cast<float>(rows) * height);
   int w = round_pixels(static_cast<float>(cols) * width);
   const int y0 = std::max(round_pixels(static_cast<float>(rows) * top), 0);
@@ -101,36 +77,36 @@ bool cascade_search_window(int rows, int cols, float top, float left, float widt
   if (static_cast<std::int64_t>(x0) + w >= cols) w = cols - x0 - 1;
   if (static_cast<std::int64_t>(y0) + h >= rows) h = rows - y0 - 1;
   if (w <= 0 || h <= 0) return false;
-  window = cv::Rect(x0, y0, w, h);
+  window = rk_rect{x0, y0, w, h};
   return true;
 }
 
-void cascade_size_limits(int rows, int window_height, cv::Size base, float minprop, float maxprop, cv::Size& min_size,
-                         cv::Size& max_size) {
-  const int least = std::max(cvRound(0.15 * rows), kSmallestWindow);
-  min_size = cv::Size(least, least);
+void cascade_size_limits(int rows, int window_height, rk_size base, float minprop, float maxprop, rk_size& min_size,
+                         rk_size& max_size) {
+  const int least = std::max(static_cast<int>(std::nearbyint(0.15 * rows)), kSmallestWindow);
+  min_size = rk_size{least, least};
   if (minprop > 0.0f) min_size = limit_from_height(round_pixels(static_cast<float>(window_height) * minprop), base);
-  max_size = cv::Size(0, 0);
+  max_size = rk_size{0, 0};
   if (maxprop > 0.0f) max_size = limit_from_height(round_pixels(static_cast<float>(window_height) * maxprop), base);
 }
 
-cv::Rect cascade_pick(const std::vector<cv::Rect>& found, int mode) {
+rk_rect cascade_pick(const std::vector<rk_rect>& found, int mode) {
   if (mode <= 1 || found.size() == 1) return found.front();
   std::int64_t x = 0, y = 0, w = 0, h = 0;
-  for (const cv::Rect& r : found) {
+  for (const rk_rect& r : found) {
     x += r.x;
     y += r.y;
     w += r.width;
     h += r.height;
   }
   const float n = static_cast<float>(found.size());
-  return cv::Rect(rk_round(static_cast<float>(x) / n), rk_round(static_cast<float>(y) / n),
-                  rk_round(static_cast<float>(w) / n), rk_round(static_cast<float>(h) / n));
+  return rk_rect{rk_round(static_cast<float>(x) / n), rk_round(static_cast<float>(y) / n),
+                 rk_round(static_cast<float>(w) / n), rk_round(static_cast<float>(h) / n)};
 }
 
 int detect_grey(RK_Array2D<unsigned char>& grey, RK_CascadeClassifier& cascade, RK_NBox& box, float top, float left,
                 float width, float height, float scale, int mode, float minprop, float maxprop) {
-  auto upright = [&] { return cv::Mat(grey.rows(), grey.cols(), CV_8UC1, grey.block()); };
+  auto upright = [&] { return grey.block(); };
   return detect(grey.rows(), grey.cols(), upright, cascade, box, top, left, width, height, scale, mode, minprop,
                 maxprop);
 }
@@ -138,12 +114,8 @@ int detect_grey(RK_Array2D<unsigned char>& grey, RK_CascadeClassifier& cascade, 
 int detect_colour(const RK_Image& picture, RK_CascadeClassifier& cascade, RK_NBox& box, float top, float left,
                   float width, float height, float scale, int mode, float minprop, float maxprop) {
   auto upright = [&] {
-    // OpenCV only reads through this header: the picture is wrapped, not copied.
-    const cv::Mat colour(picture.rows(), picture.cols(), CV_8UC4, const_cast<RK_Colour*>(picture.block()));
-    cv::Mat grey;
-    cv::cvtColor(colour, grey, cv::COLOR_BGRA2GRAY);
-    cv::flip(grey, grey, 0);
-    return grey;
+    rk_upright_grey(picture, cascade.upright());
+    return cascade.upright().block();
   };
   return detect(picture.rows(), picture.cols(), upright, cascade, box, top, left, width, height, scale, mode, minprop,
                 maxprop);

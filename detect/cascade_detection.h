@@ -5,25 +5,23 @@
 //
 // Both forms return -1 when the search window is under 5 pixels either way
 // (or lies outside the picture), 0 when nothing was found (also for an empty
-// cascade, or when OpenCV refuses the call, e.g. for a scale step not above
-// 1), else the number of detections; the box is then set in the whole
-// picture's normalised coordinates. Below 1 the box keeps its corners and
-// only loses its valid flag.
+// cascade, a scale step not above 1, or when working storage cannot grow),
+// else the number of detections; the box is then set in the whole picture's
+// normalised coordinates. Below 1 the box keeps its corners and only loses
+// its valid flag.
 //
-// Mode 1 or less takes the first detection in the order OpenCV returns them
-// (neighbour threshold 3, flags 7); above 1 averages all detections (the
-// mode is the neighbour threshold, flags 3). OpenCV runs single-threaded for
-// the duration of the call, so that order is the same from call to call;
-// its thread setting is restored afterwards (a process-wide setting: a host
-// using OpenCV on other threads must not do so during the call).
+// Mode 1 or less takes the first detection in the order OpenCV's
+// multi-scale detector returns them on one thread (neighbour threshold 3);
+// above 1 averages all detections (the mode is the neighbour threshold). The
+// search itself is the library's own (RK_LbpCascadeEvaluator), run on the
+// library's worker threads; its results do not depend on their number.
 
 #include <vector>
-
-#include <opencv2/core.hpp>
 
 #include "core/RK_Array2D.h"
 #include "core/RK_NBox.h"
 #include "detect/RK_CascadeClassifier.h"
+#include "detect/rk_rect.h"
 #include "image/RK_Image.h"
 
 // The engine's colour picture (bottom row first, blue, green, red, opacity):
@@ -42,7 +40,7 @@ int detect_grey(RK_Array2D<unsigned char>& grey, RK_CascadeClassifier& cascade, 
 // size rounded half away from zero, under 5 pixels either way refused, then
 // clamped to the picture one pixel short of its right and bottom edges.
 // False when refused, or when nothing of the window is left after clamping.
-bool cascade_search_window(int rows, int cols, float top, float left, float width, float height, cv::Rect& window);
+bool cascade_search_window(int rows, int cols, float top, float left, float width, float height, rk_rect& window);
 
 // Size limits for a window `window_height` pixels high in a picture of `rows`
 // rows, for a cascade whose base window is `base` (width, height). The
@@ -50,10 +48,9 @@ bool cascade_search_window(int rows, int cols, float top, float left, float widt
 // a positive minprop or maxprop sets the limit's height from the window
 // height and its width from the base window's aspect. A maximum of (0, 0)
 // means none.
-void cascade_size_limits(int rows, int window_height, cv::Size base, float minprop, float maxprop, cv::Size& min_size,
-                         cv::Size& max_size);
+void cascade_size_limits(int rows, int window_height, rk_size base, float minprop, float maxprop, rk_size& min_size,
+                         rk_size& max_size);
 
-// The rectangle a search keeps from OpenCV's detections (not empty): the
-// first for mode 1 or less, else the average of all, rounded half away from
-// zero.
-cv::Rect cascade_pick(const std::vector<cv::Rect>& found, int mode);
+// The rectangle a search keeps from its detections (not empty): the first
+// for mode 1 or less, else the average of all, rounded half away from zero.
+rk_rect cascade_pick(const std::vector<rk_rect>& found, int mode);

@@ -1,7 +1,7 @@
 // Head search on a 640x480 photograph: the library's detect_colour against
 // the same OpenCV calls made directly (grey conversion, flip, equalisation of
-// the window, multi-scale detection on one thread), and the cost of loading
-// the head cascade record (its translation into OpenCV's text).
+// the window, multi-scale detection), and the cost of loading the head
+// cascade record.
 //
 // OSPREL_HEAD_CASCADE=FILE names another HS.data (a trained head cascade) to
 // time beside the model pack's in the same run: BM_DetectColour/1.
@@ -18,6 +18,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 
 #include "core/RK_InStream.h"
 #include "detect/RK_CascadeClassifier.h"
@@ -37,6 +38,7 @@ struct Scene {
   std::vector<unsigned char> record;
   RK_CascadeClassifier cascade;
   RK_CascadeClassifier other;  // OSPREL_HEAD_CASCADE's, when named and readable
+  cv::CascadeClassifier opencv;  // OpenCV's detector for the same record
   bool ok = false, other_ok = false;
 
   Scene() {
@@ -44,6 +46,8 @@ struct Scene {
     record = read_bytes(std::string(OSPREL_BINARY_DIR) + "/models/HS.data");
     RK_InStream in(record.data(), record.size());
     if (bgr.empty() || !cascade.read(in)) return;
+    cv::FileStorage text(cascade.cascade().opencv_text(), cv::FileStorage::READ | cv::FileStorage::MEMORY);
+    if (!opencv.read(text.getFirstTopLevelNode())) return;
     picture = rk_engine_image(bgr);
     ok = true;
     if (const char* path = std::getenv("OSPREL_HEAD_CASCADE")) {
@@ -90,14 +94,14 @@ void BM_OpenCVDirect(benchmark::State& state) {
     cv::Mat view = grey(window);
     cv::equalizeHist(view, view);
     std::vector<cv::Rect> found;
-    s.cascade.detector().detectMultiScale(view, found, 1.15, 3, 7, cv::Size(96, 96), cv::Size(474, 474));
+    s.opencv.detectMultiScale(view, found, 1.15, 3, 7, cv::Size(96, 96), cv::Size(474, 474));
     benchmark::DoNotOptimize(found.data());
   }
   cv::setNumThreads(saved);
 }
 
-// Reading HS.data from memory: the record, its checks, the translation into
-// OpenCV's cascade text and OpenCV's loading of it.
+// Reading HS.data from memory: the record, its checks and the evaluator's
+// copy of it.
 void BM_ReadHeadCascade(benchmark::State& state) {
   Scene& s = scene();
   if (!s.ok) return state.SkipWithError("photo or built HS.data missing");

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
 
 #include "tools/cascade_trainer/MbLbpCascade.h"
 #include "tools/trainer/TrainRandom.h"
@@ -74,9 +75,13 @@ std::vector<cv::Rect> EmulatedScan(const RK_Cascade& cascade, const cv::Mat& pic
 }
 
 std::vector<cv::Rect> DetectorScan(RK_CascadeClassifier& classifier, const cv::Mat& picture) {
+  // OpenCV's own detector, loaded from the record's cascade text.
+  cv::CascadeClassifier opencv;
+  cv::FileStorage text(classifier.cascade().opencv_text(), cv::FileStorage::READ | cv::FileStorage::MEMORY);
+  if (!opencv.read(text.getFirstTopLevelNode())) return {};
   std::vector<cv::Rect> found;
-  const cv::Size base = classifier.base_window();
-  classifier.detector().detectMultiScale(picture, found, 1.1, 0, 0, base, base);
+  const cv::Size base(classifier.base_window().width, classifier.base_window().height);
+  opencv.detectMultiScale(picture, found, 1.1, 0, 0, base, base);
   std::sort(found.begin(), found.end(), Before);
   return found;
 }

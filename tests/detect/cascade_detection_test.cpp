@@ -29,7 +29,7 @@ TEST(SearchWindow, RoundsThenClampsOnePixelShortOfTheEdges) {
     int rows, cols;
     float top, left, width, height;
     bool ok;
-    cv::Rect window;
+    rk_rect window;
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const Case cases[] = {
@@ -49,7 +49,7 @@ TEST(SearchWindow, RoundsThenClampsOnePixelShortOfTheEdges) {
       {0, 0, 0.0f, 0.0f, 1.0f, 1.0f, false, {}},
   };
   for (const Case& c : cases) {
-    cv::Rect window;
+    rk_rect window;
     ASSERT_EQ(cascade_search_window(c.rows, c.cols, c.top, c.left, c.width, c.height, window), c.ok)
         << c.top << " " << c.left << " " << c.width << " " << c.height;
     if (c.ok) {
@@ -61,9 +61,9 @@ TEST(SearchWindow, RoundsThenClampsOnePixelShortOfTheEdges) {
 TEST(SizeLimits, FromTheWindowHeightAndTheBaseWindow) {
   struct Case {
     int rows, window_height;
-    cv::Size base;
+    rk_size base;
     float minprop, maxprop;
-    cv::Size min_size, max_size;
+    rk_size min_size, max_size;
   };
   const Case cases[] = {
       {480, 479, {24, 24}, 0.2f, 0.99f, {96, 96}, {474, 474}},
@@ -79,7 +79,7 @@ TEST(SizeLimits, FromTheWindowHeightAndTheBaseWindow) {
       {480, 479, {45, 45}, 0.2f, 1e30f, {96, 96}, {1073741824, 1073741824}},
   };
   for (const Case& c : cases) {
-    cv::Size min_size, max_size;
+    rk_size min_size, max_size;
     cascade_size_limits(c.rows, c.window_height, c.base, c.minprop, c.maxprop, min_size, max_size);
     EXPECT_EQ(min_size, c.min_size) << c.rows << " rows, minprop " << c.minprop;
     EXPECT_EQ(max_size, c.max_size) << c.rows << " rows, maxprop " << c.maxprop;
@@ -87,17 +87,17 @@ TEST(SizeLimits, FromTheWindowHeightAndTheBaseWindow) {
 }
 
 TEST(Pick, FirstForModeOneRoundedAverageAboveOne) {
-  const std::vector<cv::Rect> two = {{10, 10, 50, 50}, {12, 11, 52, 53}};
-  EXPECT_EQ(cascade_pick(two, 1), cv::Rect(10, 10, 50, 50));
-  EXPECT_EQ(cascade_pick(two, 0), cv::Rect(10, 10, 50, 50));
-  EXPECT_EQ(cascade_pick(two, 2), cv::Rect(11, 11, 51, 52));  // 10.5 and 51.5 round away from zero
-  const std::vector<cv::Rect> three = {{0, 0, 10, 10}, {1, 1, 10, 10}, {1, 2, 11, 10}};
-  EXPECT_EQ(cascade_pick(three, 3), cv::Rect(1, 1, 10, 10));  // 0.67, 1, 10.33, 10
-  EXPECT_EQ(cascade_pick({{3, 4, 5, 6}}, 5), cv::Rect(3, 4, 5, 6));
+  const std::vector<rk_rect> two = {{10, 10, 50, 50}, {12, 11, 52, 53}};
+  EXPECT_EQ(cascade_pick(two, 1), (rk_rect{10, 10, 50, 50}));
+  EXPECT_EQ(cascade_pick(two, 0), (rk_rect{10, 10, 50, 50}));
+  EXPECT_EQ(cascade_pick(two, 2), (rk_rect{11, 11, 51, 52}));  // 10.5 and 51.5 round away from zero
+  const std::vector<rk_rect> three = {{0, 0, 10, 10}, {1, 1, 10, 10}, {1, 2, 11, 10}};
+  EXPECT_EQ(cascade_pick(three, 3), (rk_rect{1, 1, 10, 10}));  // 0.67, 1, 10.33, 10
+  EXPECT_EQ(cascade_pick({{3, 4, 5, 6}}, 5), (rk_rect{3, 4, 5, 6}));
 }
 
 // ---------------------------------------------------------------------------
-// Searches that end before OpenCV is asked.
+// Searches that end before any window is looked at.
 
 RK_CascadeClassifier head_classifier() {
   RK_CascadeClassifier classifier;
@@ -159,8 +159,9 @@ TEST(Detect, ColourPictureIsReadOnlyGreyPictureChangesOnlyInTheWindow) {
   cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
   RK_Array2D<unsigned char> array = to_grey_array(grey);
   detect_grey(array, cascade, box, 0.25f, 0.5f, 0.25f, 0.5f, 1.15f, 1, 0.2f, 0.99f);
-  cv::Rect window;
-  ASSERT_TRUE(cascade_search_window(grey.rows, grey.cols, 0.25f, 0.5f, 0.25f, 0.5f, window));
+  rk_rect found_window;
+  ASSERT_TRUE(cascade_search_window(grey.rows, grey.cols, 0.25f, 0.5f, 0.25f, 0.5f, found_window));
+  const cv::Rect window(found_window.x, found_window.y, found_window.width, found_window.height);
   cv::Mat equalised = grey(window).clone();
   cv::equalizeHist(equalised, equalised);
   int changed_outside = 0, wrong_inside = 0;
@@ -382,7 +383,9 @@ TEST(Detect, HeadBoxFramesTheAstronautsHead) {
   }
 }
 
-TEST(Detect, RepeatedCallsGiveTheSameBoxAndRestoreOpenCVsThreads) {
+// The search runs on the library's own threads and leaves OpenCV's setting
+// (a process-wide one a host may rely on) alone.
+TEST(Detect, RepeatedCallsGiveTheSameBoxAndLeaveOpenCVsThreadsAlone) {
   const RK_Image picture = rk_engine_image(mosaic());
   RK_CascadeClassifier cascade = head_classifier();
   const int saved = cv::getNumThreads();

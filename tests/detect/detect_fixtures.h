@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 #include "core/RK_Array2D.h"
 #include "detect/RK_Cascade.h"
+#include "detect/rk_rect.h"
 #include "image/RK_Image.h"
 #include "tools/writers/RK_OutStream.h"
 #include "tools/writers/cascade_sources.h"
@@ -81,3 +83,9 @@ inline cv::Mat mosaic() {
 }
 
 }  // namespace detect_fixtures
+
+// Readable failure messages for the search's rectangles and sizes.
+inline std::ostream& operator<<(std::ostream& out, const rk_rect& r) {
+  return out << "(" << r.x << ", " << r.y << ", " << r.width << " x " << r.height << ")";
+}
+inline std::ostream& operator<<(std::ostream& out, const rk_size& s) { return out << s.width << " x " << s.height; }

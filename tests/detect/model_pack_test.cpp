@@ -39,7 +39,7 @@ TEST(ModelPack, HoldsTheFramedHeadCascadeAndTheVerifyCascade) {
   RK_CascadeClassifier cascade;
   ASSERT_EQ(cascade.read(*in), in.get());
   EXPECT_EQ(in->remaining(), 0u);
-  EXPECT_EQ(cascade.base_window(), cv::Size(77, 77));
+  EXPECT_EQ(cascade.base_window(), (rk_size{77, 77}));
 }
 
 // ---------------------------------------------------------------------------

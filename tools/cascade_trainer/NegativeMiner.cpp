@@ -102,15 +102,19 @@ float ScaleOfWidth(int width, int base_width, double step) {
   return static_cast<float>(factor);
 }
 
-// OpenCV's detector on the variant; its raw windows, a uniform sample of
-// them when more than wanted, checked and cut.
+// The detector (the library's search, OpenCV's results) on the variant; its
+// raw windows, a uniform sample of them when more than wanted, checked and cut.
 void SearchWindows(Variant& v, const RK_Cascade& cascade, double step, std::size_t wanted, TrainRandom& random,
                    PictureResult& out) {
   RK_CascadeClassifier detector;
   if (!detector.load(cascade)) return;
-  const cv::Size base = detector.base_window();
+  const cv::Size base(detector.base_window().width, detector.base_window().height);
+  const cv::Mat& grey = v.grey();
+  std::vector<rk_rect> raw;
+  detector.detect(grey.data, static_cast<std::ptrdiff_t>(grey.step), grey.rows, grey.cols, step, 0,
+                  rk_size{base.width, base.height}, rk_size{grey.cols, grey.rows}, raw);
   std::vector<cv::Rect> found;
-  detector.detector().detectMultiScale(v.grey(), found, step, 0, 0, base, v.grey().size());
+  for (const rk_rect& r : raw) found.emplace_back(r.x, r.y, r.width, r.height);
   ++out.counts.searched;
   found.erase(std::remove_if(found.begin(), found.end(), [&](const cv::Rect& r) { return v.masked(r); }), found.end());
   // The detector's order depends on its threads; the sample must not.
