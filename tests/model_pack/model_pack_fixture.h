@@ -5,11 +5,17 @@
 // bytes.
 
 #include <memory>
+#include <string>
 #include <vector>
+
+#include "fit/RK_LS.h"
+#include "tests/fit/cascade_fixtures.h"
 
 #include "tests/model_pack/synthetic_ibug.h"
 #include "tools/model_pack/ConverterBuilder.h"
 #include "tools/model_pack/HeadCheckBuilder.h"
+#include "tools/model_pack/KtrAssembly.h"
+#include "tools/model_pack/LandmarkTrainingSet.h"
 #include "tools/model_pack/PoseSetBuilder.h"
 #include "tools/writers/RK_OutStream.h"
 #include "tools/writers/converter_writers.h"
@@ -40,3 +46,39 @@ struct BuiltPack {
     return rk_write(out, pose_set) ? out.bytes() : std::vector<unsigned char>();
   }
 };
+
+// A regressor cascade over `reduced` whose one stage moves nothing.
+inline std::vector<unsigned char> StillRegressorCascadeBytes(const RK_AnnoModel2D& reduced) {
+  RK_RegressorCascade fields;
+  SetFaceCascadeFields(fields);
+  fields.m_mean_model = reduced;
+  fields.m_mean_vector = FrameFlat(reduced);
+  const std::vector<RK_LS> stages = {ZeroStage(RK_LS::kSamples, kFaceSamples, fields.m_mean_vector.length())};
+  return CascadeBytes(fields, Pointers(stages));
+}
+
+// A fit-error model over `reduced` that answers 0.
+inline std::vector<unsigned char> ZeroFitErrorModelBytes(const RK_AnnoModel2D& reduced) {
+  RK_FitErrorModel fields;
+  SetFaceFitErrorFields(fields);
+  static_cast<RK_AnnoModel2D&>(fields) = reduced;
+  fields.m_vector = FrameFlat(reduced);
+  return FitErrorBytes(fields, ZeroStage(RK_LS::kSamples, kFaceSamples, 1));
+}
+
+// The records of a KTR.data: the model pack's cascades, the built records,
+// and a regressor cascade and fit-error model over the converter's reduced
+// layout.
+inline KtrRecords SyntheticKtrRecords(const BuiltPack& built) {
+  const std::string models = std::string(OSPREL_BINARY_DIR) + "/models/";
+  const RK_AnnoModel2D& reduced = built.converter->ReducedTemplate();
+  KtrRecords records;
+  records.head_cascade = ReadFileBytes(models + "head.cascade");
+  records.verify_cascade = ReadFileBytes(models + "verify.cascade");
+  records.pose_set = built.pose_set_bytes();
+  records.regressor_cascade = StillRegressorCascadeBytes(reduced);
+  records.converter = built.converter_bytes();
+  records.fit_error = ZeroFitErrorModelBytes(reduced);
+  records.auto_mesh = built.head_check_bytes();
+  return records;
+}

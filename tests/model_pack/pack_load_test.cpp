@@ -10,36 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "fit/RK_LS.h"
-#include "tests/fit/cascade_fixtures.h"
 #include "tests/host/host_library.h"
 #include "tests/model_pack/model_pack_fixture.h"
 #include "tools/model_pack/KtrAssembly.h"
 
 namespace {
-
-std::vector<unsigned char> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::vector<unsigned char>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
-
-std::vector<unsigned char> RegressorCascadeBytes(const RK_AnnoModel2D& reduced) {
-  RK_RegressorCascade fields;
-  SetFaceCascadeFields(fields);
-  fields.m_mean_model = reduced;
-  fields.m_mean_vector = FrameFlat(reduced);
-  const std::int32_t flat = fields.m_mean_vector.length();
-  const std::vector<RK_LS> stages = {ZeroStage(RK_LS::kSamples, kFaceSamples, flat)};
-  return CascadeBytes(fields, Pointers(stages));
-}
-
-std::vector<unsigned char> FitErrorModelBytes(const RK_AnnoModel2D& reduced) {
-  RK_FitErrorModel fields;
-  SetFaceFitErrorFields(fields);
-  static_cast<RK_AnnoModel2D&>(fields) = reduced;
-  fields.m_vector = FrameFlat(reduced);
-  return FitErrorBytes(fields, ZeroStage(RK_LS::kSamples, kFaceSamples, 1));
-}
 
 struct AssembledPack {
   std::vector<unsigned char> bytes;
@@ -47,18 +22,8 @@ struct AssembledPack {
 };
 
 AssembledPack Assemble(const BuiltPack& built) {
-  const std::string models = std::string(OSPREL_BINARY_DIR) + "/models/";
-  const RK_AnnoModel2D& reduced = built.converter->ReducedTemplate();
-  KtrRecords records;
-  records.head_cascade = ReadFile(models + "head.cascade");
-  records.verify_cascade = ReadFile(models + "verify.cascade");
-  records.pose_set = built.pose_set_bytes();
-  records.regressor_cascade = RegressorCascadeBytes(reduced);
-  records.converter = built.converter_bytes();
-  records.fit_error = FitErrorModelBytes(reduced);
-  records.auto_mesh = built.head_check_bytes();
   AssembledPack pack;
-  pack.bytes = AssembleKtr(records, &pack.ends);
+  pack.bytes = AssembleKtr(SyntheticKtrRecords(built), &pack.ends);
   return pack;
 }
 

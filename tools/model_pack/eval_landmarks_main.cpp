@@ -39,13 +39,16 @@ const char kUsage[] =
     "  --calibration    measure the calibration part instead of the validation part\n"
     "  --per-face       also print one comma-separated line per face\n"
     "  --limit N        at most N faces and N face-free photographs (spread evenly)\n"
+    "  --all-facefree   take the face-free photographs of every part (no model is\n"
+    "                   trained on face-free photographs; more of them give the head\n"
+    "                   check more false heads to reject)\n"
     "  --facefree-minprop P  the smaller smallest head for the face-free photographs\n"
     "                   (default 0.05)\n"
     "  --help           this text\n";
 
 struct Options {
   std::string data, library, models;
-  bool calibration = false, per_face = false;
+  bool calibration = false, per_face = false, all_facefree = false;
   float facefree_minprop = 0.05f;
   std::size_t limit = 0;
 };
@@ -60,6 +63,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (arg == "--limit" && has_value) o.limit = std::strtoul(argv[++i], nullptr, 10);
     else if (arg == "--facefree-minprop" && has_value) o.facefree_minprop = std::strtof(argv[++i], nullptr);
     else if (arg == "--calibration") o.calibration = true;
+    else if (arg == "--all-facefree") o.all_facefree = true;
     else if (arg == "--per-face") o.per_face = true;
     else {
       error = "unknown or incomplete option: " + arg;
@@ -74,7 +78,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
 std::vector<std::string> FacefreePaths(const Options& o, SplitPart part) {
   std::vector<std::string> paths;
   for (const FacefreePicture& p : ListFacefreePictures({o.data + "/nonfaces"})) {
-    if (p.part == part) paths.push_back(p.path);
+    if (o.all_facefree || p.part == part) paths.push_back(p.path);
   }
   return SpreadEvenly(paths, o.limit);
 }

@@ -1,0 +1,62 @@
+// eval_landmarks' measurement driven through the built library with a
+// KTR.data assembled from the synthetic face's records (the real output
+// layout; stages that move nothing): a face whose hand points are the
+// library's own output for the photo measures no 68-point error, its head
+// is found on it, and the pose index and POSIT see the same face.
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "tests/model_pack/model_pack_fixture.h"
+#include "tools/model_pack/LandmarkEvaluation.h"
+
+namespace {
+
+const std::string kPhoto = std::string(OSPREL_SOURCE_DIR) + "/tests/data/photos/astronaut_640x480.jpg";
+
+// A KTR.data of the synthetic face's records in a folder of its own.
+std::string WritePack() {
+  const BuiltPack built;
+  const std::vector<unsigned char> bytes = AssembleKtr(SyntheticKtrRecords(built));
+  const std::string dir = testing::TempDir() + "/evaluation_pack";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/KTR.data", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return dir;
+}
+
+TEST(LandmarkEvaluation, TheLibrarysOwnPointsAsHandPointsMeasureNoError) {
+  const std::string dir = WritePack();
+  std::string error;
+  const auto library = LibraryFineDetail::Open(OSPREL_LIBRARY, dir, error);
+  const auto evaluation = LandmarkEvaluation::Open(dir, error);
+  ASSERT_TRUE(library && evaluation) << error;
+  const FineDetailResult result = library->process(cv::imread(kPhoto, cv::IMREAD_COLOR));
+  if (result.code != 1) GTEST_SKIP() << "the synthetic face's head check refuses the photo";
+  HandFace face;
+  face.picture = kPhoto;
+  for (int i = 0; i < kIbugPoints; ++i) {
+    const LayoutSlot slot = SlotOfIbug(i);
+    const cv::Point2f p = result.annotations[static_cast<std::size_t>(slot.annotation)].points[static_cast<std::size_t>(slot.point)];
+    face.points[static_cast<std::size_t>(i)] = {p.x - 0.5f, p.y - 0.5f};
+  }
+  const FaceEvaluation e = evaluation->Measure(*library, face);
+  EXPECT_EQ(e.code, 1);
+  EXPECT_EQ(e.head, HeadFound::kThisFace);
+  EXPECT_TRUE(e.library_head);
+  EXPECT_LT(e.points68, 1e-5);
+  // The library's eyes are its eye boxes' centres, the hand eyes the means
+  // of six points: close, not equal.
+  EXPECT_LT(e.right_eye, 0.05);
+  EXPECT_LT(e.left_eye, 0.05);
+  ASSERT_TRUE(e.posed);
+  EXPECT_LE(std::fabs(e.pose_yaw - e.posit_yaw), 10.0f);
+}
+
+}  // namespace
