@@ -8,7 +8,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = "--sanitize" ]; then
   export BUILD_DIR=$root/build-asan BUILD_TYPE=RelWithDebInfo
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  "$root/scripts/build.sh" -DOSPREL_SANITIZE=ON -DOSPREL_BUILD_BENCH=OFF -DOSPREL_BUILD_INSTALLER=OFF
+  # -O1 with line tables: what the sanitizers' reports need, compiled in
+  # half the time of -O2 -g.
+  "$root/scripts/build.sh" -DOSPREL_SANITIZE=ON -DOSPREL_BUILD_BENCH=OFF -DOSPREL_BUILD_INSTALLER=OFF \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 else
   export BUILD_DIR=$root/build
   "$root/scripts/build.sh"
