@@ -161,6 +161,13 @@ bool RK_LbpCascadeEvaluator::plan_scales(int rows, int cols, double scale_step, 
   return true;
 }
 
+void RK_LbpCascadeEvaluator::reserve(Scratch& scratch, const Scale& largest) const {
+  scratch.resize.reserve(largest.cols, largest.rows);
+  scratch.row.reserve(static_cast<std::size_t>(largest.cols));
+  scratch.integral.reserve(static_cast<std::size_t>(largest.cols + 1) * (largest.rows + 1));
+  scratch.offsets.reserve(16 * m_features.size());
+}
+
 void RK_LbpCascadeEvaluator::build_integral(Scratch& scratch, const Scale& scale) const {
   const int width = scale.cols + 1;
   scratch.integral.resize(static_cast<std::size_t>(width) * (scale.rows + 1));
@@ -245,6 +252,9 @@ void RK_LbpCascadeEvaluator::detect(const std::uint8_t* grey, std::ptrdiff_t str
   const int workers = std::min(threads > 0 ? threads : RK_WorkerPool::default_threads(), RK_WorkerPool::kMaxThreads);
   if (static_cast<int>(m_scratch.size()) < workers) m_scratch.resize(static_cast<std::size_t>(workers));
   if (m_found.size() < m_scales.size()) m_found.resize(m_scales.size());
+  // Any worker may get the largest scale (the first): each is made ready for
+  // it here, so that the search itself allocates only for new detections.
+  for (int w = 0; w < workers; ++w) reserve(m_scratch[w], m_scales.front());
   m_failed.assign(m_scratch.size(), 0);
   RK_WorkerPool::shared().run(workers, static_cast<int>(m_scales.size()), &search_task, this);
   m_grey = nullptr;

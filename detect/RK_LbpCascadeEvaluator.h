@@ -89,6 +89,7 @@ class RK_LbpCascadeEvaluator {
 
   bool plan_scales(int rows, int cols, double scale_step, rk_size min_size, rk_size max_size);
   static void search_task(void* self, int worker, int item);
+  void reserve(Scratch& scratch, const Scale& largest) const;
   void search_scale(Scratch& scratch, const Scale& scale, std::vector<rk_rect>& out) const;
   void build_integral(Scratch& scratch, const Scale& scale) const;
   template <bool kStumps>

@@ -38,6 +38,15 @@ void RK_LinearResize::plan(int source_cols, int source_rows, int cols, int rows)
   m_line_row[0] = m_line_row[1] = -1;
 }
 
+void RK_LinearResize::reserve(int cols, int rows) {
+  const auto c = static_cast<std::size_t>(cols), r = static_cast<std::size_t>(rows);
+  m_x.offset.reserve(c);
+  m_x.weight.reserve(2 * c);
+  m_y.offset.reserve(r);
+  m_y.weight.reserve(2 * r);
+  for (auto& l : m_lines) l.reserve(c);
+}
+
 const std::uint16_t* RK_LinearResize::line(const std::uint8_t* source, std::ptrdiff_t stride, int source_row) {
   for (int k = 0; k < 2; ++k) {
     if (m_line_row[k] == source_row) return m_lines[k].data();

@@ -20,6 +20,9 @@
 class RK_LinearResize {
  public:
   void plan(int source_cols, int source_rows, int cols, int rows);
+  // Grows the storage for outputs of up to cols x rows, so that later plans
+  // of such sizes do not allocate.
+  void reserve(int cols, int rows);
   // Output row `r` (rows asked for in increasing order after plan()) of the
   // source picture `source`, rows `stride` bytes apart.
   void row(const std::uint8_t* source, std::ptrdiff_t stride, int r, std::uint8_t* out);
