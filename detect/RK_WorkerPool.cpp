@@ -72,9 +72,18 @@ RK_WorkerPool& RK_WorkerPool::shared() {
   return pool;
 }
 
+namespace {
+std::atomic<int> g_default_threads{0};  // 0: the machine's cores
+}  // namespace
+
 int RK_WorkerPool::default_threads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return std::clamp(static_cast<int>(cores), 1, kMaxThreads);
+  const int set = g_default_threads.load(std::memory_order_relaxed);
+  const int threads = set > 0 ? set : static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(threads, 1, kMaxThreads);
+}
+
+void RK_WorkerPool::set_default_threads(int threads) {
+  g_default_threads.store(std::clamp(threads, 0, kMaxThreads), std::memory_order_relaxed);
 }
 
 RK_WorkerPool::State* RK_WorkerPool::state() {

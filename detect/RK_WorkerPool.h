@@ -26,9 +26,12 @@ class RK_WorkerPool {
 
   static RK_WorkerPool& shared();
   // The number of threads a search uses by default: the machine's cores, at
-  // most kMaxThreads.
+  // most kMaxThreads, or the limit set below.
   static int default_threads();
   static constexpr int kMaxThreads = 8;
+  // Sets the default (1..kMaxThreads); 0 returns to the machine's cores.
+  // For benchmarks and tests that time or compare thread counts.
+  static void set_default_threads(int threads);
 
   // Runs `task` on items 0..count-1 with at most `threads` threads (clamped
   // to 1..kMaxThreads; 1 runs everything on the caller, as does a run while
