@@ -13,15 +13,24 @@ namespace {
 int round_even(double v) { return static_cast<int>(std::nearbyint(v)); }
 int round_even(float v) { return static_cast<int>(std::nearbyint(v)); }
 
+// Each feature's grid in a scale's integral: the offset of its top-left
+// corner from the window's, the step between grid columns (the cell width)
+// and between grid rows (the cell height times the integral's width).
+constexpr int kGridInts = 3;
+
 // The 8-bit LBP code of a feature's 3x3 cells: each outer cell's sum
 // compared with the centre's (not below: bit set), clockwise from the top
-// left cell as bit 7. `p` is the window's top-left integral entry and `ofs`
-// the feature's 4x4 grid of integral offsets, row by row.
-inline int lbp_code(const std::uint32_t* p, const int* ofs) {
-  const std::uint32_t a0 = p[ofs[0]], a1 = p[ofs[1]], a2 = p[ofs[2]], a3 = p[ofs[3]];
-  const std::uint32_t b0 = p[ofs[4]], b1 = p[ofs[5]], b2 = p[ofs[6]], b3 = p[ofs[7]];
-  const std::uint32_t c0 = p[ofs[8]], c1 = p[ofs[9]], c2 = p[ofs[10]], c3 = p[ofs[11]];
-  const std::uint32_t d0 = p[ofs[12]], d1 = p[ofs[13]], d2 = p[ofs[14]], d3 = p[ofs[15]];
+// left cell as bit 7. `p` is the window's top-left integral entry.
+inline int lbp_code(const std::uint32_t* p, const int* grid) {
+  const std::uint32_t* r0 = p + grid[0];
+  const int dx = grid[1], dy = grid[2];
+  const std::uint32_t* r1 = r0 + dy;
+  const std::uint32_t* r2 = r1 + dy;
+  const std::uint32_t* r3 = r2 + dy;
+  const std::uint32_t a0 = r0[0], a1 = r0[dx], a2 = r0[2 * dx], a3 = r0[3 * dx];
+  const std::uint32_t b0 = r1[0], b1 = r1[dx], b2 = r1[2 * dx], b3 = r1[3 * dx];
+  const std::uint32_t c0 = r2[0], c1 = r2[dx], c2 = r2[2 * dx], c3 = r2[3 * dx];
+  const std::uint32_t d0 = r3[0], d1 = r3[dx], d2 = r3[2 * dx], d3 = r3[3 * dx];
   // Sums are below 2^31, so the wrapped unsigned differences read as ints.
   auto cell = [](std::uint32_t tl, std::uint32_t tr, std::uint32_t bl, std::uint32_t br) {
     return static_cast<std::int32_t>(tl - tr - bl + br);
@@ -72,7 +81,7 @@ bool RK_LbpCascadeEvaluator::load(const RK_Cascade& cascade) {
     // A stump's first leaf is taken when the code is in its subset, whatever
     // its branches say, as the reference detector evaluates single-node trees.
     for (std::size_t i = 0; i < m_nodes.size(); ++i) {
-      m_stump_list.push_back(Stump{16 * m_nodes[i].feature, cascade.leaves[2 * i], cascade.leaves[2 * i + 1]});
+      m_stump_list.push_back(Stump{kGridInts * m_nodes[i].feature, {cascade.leaves[2 * i], cascade.leaves[2 * i + 1]}});
     }
   }
   m_subset_words = static_cast<int>(cascade.subset_words());
@@ -91,7 +100,7 @@ int RK_LbpCascadeEvaluator::stump_rejection(const std::uint32_t* p, const int* o
     const Stage& stage = m_stages[si];
     double sum = 0.0;
     for (int t = 0; t < stage.trees; ++t, ++stump, subset += words) {
-      sum += in_subset(subset, lbp_code(p, offsets + stump->grid)) ? stump->pass : stump->fail;
+      sum += stump->leaf[!in_subset(subset, lbp_code(p, offsets + stump->grid))];
     }
     if (sum < stage.threshold) return si;
   }
@@ -113,7 +122,7 @@ int RK_LbpCascadeEvaluator::tree_rejection(const std::uint32_t* p, const int* of
       int idx = 0;
       do {
         const Node& node = nodes[idx];
-        const int code = lbp_code(p, offsets + 16 * node.feature);
+        const int code = lbp_code(p, offsets + kGridInts * node.feature);
         idx = in_subset(subsets + idx * words, code) ? node.left : node.right;
       } while (idx > 0);
       sum += leaves[-idx];
@@ -165,7 +174,7 @@ void RK_LbpCascadeEvaluator::reserve(Scratch& scratch, const Scale& largest) con
   scratch.resize.reserve(largest.cols, largest.rows);
   scratch.row.reserve(static_cast<std::size_t>(largest.cols));
   scratch.integral.reserve(static_cast<std::size_t>(largest.cols + 1) * (largest.rows + 1));
-  scratch.offsets.reserve(16 * m_features.size());
+  scratch.offsets.reserve(kGridInts * m_features.size());
 }
 
 void RK_LbpCascadeEvaluator::build_integral(Scratch& scratch, const Scale& scale) const {
@@ -217,12 +226,13 @@ void RK_LbpCascadeEvaluator::search_scale(Scratch& scratch, const Scale& scale, 
   out.clear();
   build_integral(scratch, scale);
   const int width = scale.cols + 1;
-  scratch.offsets.resize(16 * m_features.size());
+  scratch.offsets.resize(kGridInts * m_features.size());
   for (std::size_t f = 0; f < m_features.size(); ++f) {
     const rk_cascade_rect& r = m_features[f];
-    for (int i = 0; i < 4; ++i) {
-      for (int j = 0; j < 4; ++j) scratch.offsets[16 * f + 4 * i + j] = (r.y + i * r.height) * width + r.x + j * r.width;
-    }
+    int* grid = scratch.offsets.data() + kGridInts * f;
+    grid[0] = r.y * width + r.x;
+    grid[1] = r.width;
+    grid[2] = r.height * width;
   }
   if (m_stumps) {
     scan<true>(scratch, scale, out);

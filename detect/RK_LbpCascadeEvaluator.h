@@ -69,8 +69,8 @@ class RK_LbpCascadeEvaluator {
     int right = 0;
   };
   struct Stump {
-    int grid = 0;  // the feature's first offset: 16 times its index
-    float pass = 0.0f, fail = 0.0f;
+    int grid = 0;                 // where the feature's grid starts in the scale's grid list
+    float leaf[2] = {0.0f, 0.0f};  // the sums' terms: code in the subset, and not
   };
   struct Scale {
     float factor = 0.0f;
@@ -84,7 +84,7 @@ class RK_LbpCascadeEvaluator {
     RK_LinearResize resize;
     std::vector<std::uint8_t> row;
     std::vector<std::uint32_t> integral;
-    std::vector<int> offsets;  // 16 per feature
+    std::vector<int> offsets;  // each feature's grid: corner offset, column step, row step
   };
 
   bool plan_scales(int rows, int cols, double scale_step, rk_size min_size, rk_size max_size);
