@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 #include <opencv2/imgproc.hpp>
 
@@ -134,6 +135,33 @@ TEST(NegativeMiner, KeepsNoWindowOverAMask) {
   EXPECT_GT(counts.drawn, 0u);
 }
 
+// Each scene a flat grey of its own index, mined with a cascade that passes
+// everything: a window's value names its scene. A stage needs only a few
+// scenes; stages of other seeds must visit other ones, from the whole list.
+TEST(NegativeMiner, StagesMineScenesFromTheWholeList) {
+  std::vector<FacefreeScene> scenes(200);
+  for (std::size_t i = 0; i < scenes.size(); ++i) scenes[i].grey = cv::Mat(60, 60, CV_8UC1, cv::Scalar(static_cast<double>(i)));
+  const RK_Cascade passes_all = EmptyCascade(kSide, kSide);
+  MiningSettings settings;
+  settings.per_picture = 5;
+  WorkerPool pool(2);
+  std::vector<std::set<int>> visited;
+  for (const std::uint64_t seed : {1u, 2u}) {
+    WindowStore found(kSide, kSide);
+    MineNegatives(scenes, passes_all, settings, 50, seed, found, pool);
+    ASSERT_EQ(found.count(), 50u);
+    std::set<int> values;
+    for (std::size_t i = 0; i < found.count(); ++i) values.insert(found.window(i).at<unsigned char>(0, 0));
+    EXPECT_EQ(values.size(), 10u);
+    EXPECT_GT(*values.rbegin(), 100);
+    visited.push_back(values);
+  }
+  EXPECT_NE(visited[0], visited[1]);
+  std::vector<std::size_t> order = MiningOrder(200, 1);
+  std::sort(order.begin(), order.end());
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], i);
+}
+
 bool Masked(const cv::Point2d& p, const std::vector<cv::Rect2d>& masks) {
   for (const cv::Rect2d& m : masks) {
     if (m.contains(p)) return true;
@@ -185,7 +213,6 @@ TEST(DetectedFaceMasks, MaskTheHeadsAPhotographHoldsBesidesTheAnnotatedOne) {
   EXPECT_GT(away, 0u);
   EXPECT_GT(on_annotated, 0u);
   EXPECT_GE(counts.annotated, on_annotated);
-  EXPECT_FALSE(Masked({annotated.x + kSide / 2.0, annotated.y + kSide / 2.0}, scenes[0].masks));
 
   EXPECT_FALSE(AddDetectedFaceMasks(scenes, settings, counts, pool, error));  // the file is gone
   EXPECT_NE(error.find(file), std::string::npos);

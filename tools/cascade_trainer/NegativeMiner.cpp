@@ -164,12 +164,21 @@ void Add(MiningCounts& total, const MiningCounts& c) {
 
 }  // namespace
 
+std::vector<std::size_t> MiningOrder(std::size_t scenes, std::uint64_t seed) {
+  std::vector<std::size_t> order(scenes);
+  for (std::size_t i = 0; i < scenes; ++i) order[i] = i;
+  TrainRandom random(TrainRandom::derive(seed, 0x4f52));
+  for (std::size_t i = scenes; i > 1; --i) std::swap(order[i - 1], order[random.below(static_cast<std::uint32_t>(i))]);
+  return order;
+}
+
 MiningCounts MineNegatives(const std::vector<FacefreeScene>& scenes, const RK_Cascade& cascade,
                            const MiningSettings& settings, std::size_t count, std::uint64_t seed, WindowStore& out,
                            WorkerPool& pool) {
   const int opencv_threads = cv::getNumThreads();
   cv::setNumThreads(1);  // each task runs its own detector
   MiningCounts total;
+  const std::vector<std::size_t> order = MiningOrder(scenes.size(), seed);
   const std::size_t tasks = scenes.size() * static_cast<std::size_t>(settings.max_rounds);
   Progress progress("mining negatives", count);
   for (std::size_t first = 0; first < tasks && total.kept < count; first += kBatch) {
@@ -177,7 +186,7 @@ MiningCounts MineNegatives(const std::vector<FacefreeScene>& scenes, const RK_Ca
     std::vector<PictureResult> results(n);
     pool.run(n, [&](std::size_t i) {
       const std::size_t task = first + i;
-      results[i] = MinePicture(scenes[task % scenes.size()], cascade, settings, TrainRandom::derive(seed, task));
+      results[i] = MinePicture(scenes[order[task % scenes.size()]], cascade, settings, TrainRandom::derive(seed, task));
     });
     for (const PictureResult& r : results) {
       Add(total, r.counts);

@@ -19,7 +19,11 @@
 // disagreement and is dropped). Windows that may not be negatives (masks
 // and annotated heads, FacefreeScenes.h) are never kept.
 //
-// Pictures are processed in fixed batches over the pool and their windows
+// Pictures are visited in a seeded random order (MiningOrder), so that
+// stages, each with its own seed, mine different pictures: a stage wants far
+// fewer pictures than there are, and in the listed order every stage would
+// mine the same first few hundred of them. They are processed in fixed
+// batches over the pool and their windows
 // appended in picture order, so the result depends on the seed only. Each
 // task runs its own detector, with OpenCV held to one thread for the
 // duration (a process-wide setting, restored afterwards). Thread safety: as
@@ -48,6 +52,10 @@ struct MiningSettings {
   std::size_t per_picture = 40;
   int max_rounds = 8;  // passes over the pictures before giving up
 };
+
+// The order in which a stage with this seed visits the scenes: a
+// permutation of 0 .. scenes - 1.
+std::vector<std::size_t> MiningOrder(std::size_t scenes, std::uint64_t seed);
 
 // Adds up to `count` negatives to `out` (whose size is the cascade's base
 // window).
