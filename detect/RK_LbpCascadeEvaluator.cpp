@@ -135,27 +135,62 @@ int RK_LbpCascadeEvaluator::tree_rejection(const std::uint32_t* p, const int* of
   return -1;
 }
 
+RK_LbpCascadeEvaluator::Scale RK_LbpCascadeEvaluator::scale_at(float factor, int rows, int cols) const {
+  Scale s;
+  s.factor = factor;
+  s.window = scaled_window(factor);
+  s.cols = round_even(static_cast<float>(cols) / factor);
+  s.rows = round_even(static_cast<float>(rows) / factor);
+  s.step = factor >= 2.0f ? 1 : 2;
+  s.x_end = std::max(s.cols + 1 - m_window.width, 0);
+  s.y_end = std::max(s.rows + 1 - m_window.height, 0);
+  return s;
+}
+
+rk_size RK_LbpCascadeEvaluator::scaled_window(float factor) const {
+  return rk_size{round_even(static_cast<float>(m_window.width) * factor),
+                 round_even(static_cast<float>(m_window.height) * factor)};
+}
+
+// The squared distance of a window from the minimum size, in wrapping
+// 32-bit integer arithmetic as the reference detector computes it.
+double RK_LbpCascadeEvaluator::distance_from(rk_size window, rk_size min_size) {
+  const auto dw = static_cast<std::uint32_t>(min_size.width) - static_cast<std::uint32_t>(window.width);
+  const auto dh = static_cast<std::uint32_t>(min_size.height) - static_cast<std::uint32_t>(window.height);
+  return static_cast<double>(static_cast<std::int32_t>(dw * dw + dh * dh));
+}
+
 bool RK_LbpCascadeEvaluator::plan_scales(int rows, int cols, double scale_step, rk_size min_size, rk_size max_size) {
   m_scales.clear();
+  m_factors.clear();
   const int w0 = m_window.width, h0 = m_window.height;
   if (!(scale_step > 1.0) || rows < h0 || cols < w0) return false;
   if (max_size.width == 0 || max_size.height == 0) max_size = rk_size{cols, rows};
-  int listed = 0;
+  // Every factor whose window fits the picture...
   for (double factor = 1.0;; factor *= scale_step) {
     if (!(w0 * factor <= cols + 1.0 && h0 * factor <= rows + 1.0)) break;
     if (round_even(w0 * factor) > cols || round_even(h0 * factor) > rows) break;
-    if (++listed > kMaxScales) return false;
-    Scale s;
-    s.factor = static_cast<float>(factor);
-    s.window = rk_size{round_even(static_cast<float>(w0) * s.factor), round_even(static_cast<float>(h0) * s.factor)};
-    if (s.window.width > max_size.width || s.window.height > max_size.height) break;
-    if (s.window.width < min_size.width || s.window.height < min_size.height) continue;
-    s.cols = round_even(static_cast<float>(cols) / s.factor);
-    s.rows = round_even(static_cast<float>(rows) / s.factor);
-    s.step = s.factor >= 2.0f ? 1 : 2;
-    s.x_end = std::max(s.cols + 1 - w0, 0);
-    s.y_end = std::max(s.rows + 1 - h0, 0);
-    m_scales.push_back(s);
+    if (m_factors.size() >= static_cast<std::size_t>(kMaxScales)) return false;
+    m_factors.push_back(static_cast<float>(factor));
+  }
+  // ... then those within the limits, up to the first above the maximum.
+  for (const float factor : m_factors) {
+    const rk_size window = scaled_window(factor);
+    if (window.width > max_size.width || window.height > max_size.height) break;
+    if (window.width < min_size.width || window.height < min_size.height) continue;
+    m_scales.push_back(scale_at(factor, rows, cols));
+  }
+  // With none within the limits the reference detector searches the one
+  // scale whose window lies nearest the minimum size (the first of equals).
+  if (m_scales.empty() && !m_factors.empty()) {
+    std::size_t nearest = 0;
+    for (std::size_t i = 0; i < m_factors.size(); ++i) {
+      if (distance_from(scaled_window(m_factors[nearest]), min_size) >
+          distance_from(scaled_window(m_factors[i]), min_size)) {
+        nearest = i;
+      }
+    }
+    m_scales.push_back(scale_at(m_factors[nearest], rows, cols));
   }
   if (m_scales.empty()) return false;
   // The reference detector splits each scale's rows into stripes, as many as

@@ -9,7 +9,8 @@
 //   the base window times the factor (rounded half to even) fits the picture;
 //   of those, the ones whose window is not under the minimum size, up to the
 //   first whose window exceeds the maximum size (a zero maximum means the
-//   picture's size).
+//   picture's size); when that leaves none, the one factor whose window is
+//   nearest the minimum size.
 // - Each scale's picture: the picture shrunk (RK_LinearResize) to its size
 //   divided by the factor (float, rounded half to even), and its integral.
 // - Windows: every `step`-th row and column (step 2 below a factor of 2, else
@@ -88,6 +89,9 @@ class RK_LbpCascadeEvaluator {
   };
 
   bool plan_scales(int rows, int cols, double scale_step, rk_size min_size, rk_size max_size);
+  Scale scale_at(float factor, int rows, int cols) const;
+  rk_size scaled_window(float factor) const;
+  static double distance_from(rk_size window, rk_size min_size);
   static void search_task(void* self, int worker, int item);
   void reserve(Scratch& scratch, const Scale& largest) const;
   void search_scale(Scratch& scratch, const Scale& scale, std::vector<rk_rect>& out) const;
@@ -114,6 +118,7 @@ class RK_LbpCascadeEvaluator {
   const std::uint8_t* m_grey = nullptr;
   std::ptrdiff_t m_stride = 0;
   int m_rows = 0, m_cols = 0;
+  std::vector<float> m_factors;  // every factor whose window fits the picture
   std::vector<Scale> m_scales;
   std::vector<std::vector<rk_rect>> m_found;  // per scale
   std::vector<Scratch> m_scratch;             // per worker

@@ -450,6 +450,45 @@ TEST(LbpSearch, EqualsOpenCVWithTreeCascades) {
   EXPECT_GE(with_detections, 9);
 }
 
+// Small random parts of pictures with random steps, limits and thresholds:
+// odd sizes, pictures barely larger than the window, factors of 2 and more
+// (the one-pixel scan), exact halvings, limits that keep one scale or none.
+TEST(LbpSearch, EqualsOpenCVOnRandomSmallSearches) {
+  std::mt19937 random(13);
+  const cv::Mat photos[] = {grey_of(load_photo("astronaut_640x480.jpg")), grey_of(mosaic())};
+  RK_LbpCascadeEvaluator verify, trees;
+  ASSERT_TRUE(verify.load(model_cascade("verify.cascade")));
+  const RK_Cascade tree_record = random_tree_cascade(random, 20, 6);
+  ASSERT_TRUE(trees.load(tree_record));
+  cv::CascadeClassifier opencv_verify = opencv_classifier(model_cascade("verify.cascade"));
+  cv::CascadeClassifier opencv_trees = opencv_classifier(tree_record);
+  auto below = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  int with_detections = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const cv::Mat& photo = photos[trial % 2];
+    const int cols = 20 + below(220), rows = 20 + below(180);
+    const cv::Rect part(below(photo.cols - cols), below(photo.rows - rows), cols, rows);
+    cv::Mat grey = photo(part).clone();
+    if (trial % 5 == 0) cv::resize(photo, grey, cv::Size(2 * cols, 2 * rows), 0, 0, cv::INTER_AREA);
+    const double step = trial % 7 == 0 ? 2.0 : 1.05 + 0.45 * (random() % 1000) / 1000.0;
+    const int neighbours = below(5);
+    const int least = 16 + below(40);
+    const cv::Size min_size = trial % 3 == 0 ? cv::Size() : cv::Size(least, least + below(5));
+    const cv::Size max_size = trial % 4 == 0 ? cv::Size(least + below(100), least + below(100)) : cv::Size();
+    const bool use_trees = trial % 3 == 1;
+    RK_LbpCascadeEvaluator& ours = use_trees ? trees : verify;
+    cv::CascadeClassifier& opencv = use_trees ? opencv_trees : opencv_verify;
+    const std::vector<cv::Rect> expected = opencv_search(opencv, grey, step, neighbours, min_size, max_size);
+    const std::vector<cv::Rect> found = our_search(ours, grey, step, neighbours, min_size, max_size);
+    ASSERT_EQ(found, expected) << "trial " << trial << ": " << grey.size() << ", step " << step << ", neighbours "
+                               << neighbours << ", limits " << min_size << " " << max_size
+                               << (use_trees ? ", trees" : ", verify cascade") << "\nours:  " << describe(found)
+                               << "\nOpenCV:" << describe(expected);
+    with_detections += !expected.empty();
+  }
+  EXPECT_GE(with_detections, 30);
+}
+
 TEST(LbpSearch, ResultsDoNotDependOnTheThreadCount) {
   std::mt19937 random(9);
   const cv::Mat grey = many_faces(random, face_crops(), 12);
@@ -485,7 +524,7 @@ TEST(LbpSearch, AForkedChildSearchesOnItsOwnThreads) {
   EXPECT_EQ(our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3), expected);
 }
 
-TEST(LbpSearch, RefusesWhatOpenCVRefusesAndFindsNothingWhereItCannotLook) {
+TEST(LbpSearch, RefusesWhatOpenCVRefusesAndSearchesTheNearestScaleOutsideTheLimits) {
   const cv::Mat grey = grey_of(load_photo("astronaut_640x480.jpg"));
   RK_LbpCascadeEvaluator ours;
   EXPECT_TRUE(our_search(ours, grey, 1.1, 3, cv::Size(), cv::Size()).empty()) << "empty evaluator";
@@ -494,8 +533,18 @@ TEST(LbpSearch, RefusesWhatOpenCVRefusesAndFindsNothingWhereItCannotLook) {
     EXPECT_TRUE(our_search(ours, grey, step, 3, cv::Size(), cv::Size()).empty()) << step;
   }
   EXPECT_TRUE(our_search(ours, grey(cv::Rect(0, 0, 23, 100)), 1.1, 0, cv::Size(), cv::Size()).empty());
-  // A minimum above the maximum leaves no scale.
-  EXPECT_TRUE(our_search(ours, grey, 1.1, 0, cv::Size(200, 200), cv::Size(100, 100)).empty());
+  // Limits that no scale meets leave the one nearest the minimum size.
+  cv::CascadeClassifier opencv = opencv_classifier(model_cascade("verify.cascade"));
+  struct Limits {
+    cv::Size least, most;
+    bool finds;  // the astronaut's face is found at that scale
+  };
+  for (const Limits& l : {Limits{{200, 200}, {100, 100}, true}, Limits{{1000, 1000}, {}, false},
+                          Limits{{}, {20, 20}, true}}) {
+    const std::vector<cv::Rect> expected = opencv_search(opencv, grey, 1.1, 0, l.least, l.most);
+    EXPECT_EQ(expected.empty(), !l.finds) << l.least << " " << l.most;
+    EXPECT_EQ(our_search(ours, grey, 1.1, 0, l.least, l.most), expected) << l.least << " " << l.most;
+  }
   RK_Cascade broken = model_cascade("verify.cascade");
   broken.features[0].x = 1000;
   EXPECT_FALSE(ours.load(broken));
