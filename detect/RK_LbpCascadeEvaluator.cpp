@@ -48,14 +48,6 @@ inline bool in_subset(const std::int32_t* subset, int code) {
 
 }  // namespace
 
-rk_rect rk_intersect(const rk_rect& r, const rk_rect& bounds) {
-  const int x0 = std::max(r.x, bounds.x), y0 = std::max(r.y, bounds.y);
-  const int x1 = std::min(r.x + r.width, bounds.x + bounds.width);
-  const int y1 = std::min(r.y + r.height, bounds.y + bounds.height);
-  if (x1 <= x0 || y1 <= y0) return rk_rect();
-  return rk_rect{x0, y0, x1 - x0, y1 - y0};
-}
-
 void RK_LbpCascadeEvaluator::clear() {
   m_window = rk_size();
   m_stumps = true;
@@ -71,7 +63,7 @@ void RK_LbpCascadeEvaluator::clear() {
 
 bool RK_LbpCascadeEvaluator::load(const RK_Cascade& cascade) {
   clear();
-  if (!cascade.well_formed() || cascade.stages.empty()) return false;
+  if (!cascade.well_formed()) return false;
   m_window = rk_size{cascade.window_width, cascade.window_height};
   for (const rk_cascade_stage& s : cascade.stages) m_stages.push_back(Stage{s.ntrees, s.threshold});
   m_node_counts = cascade.node_counts;
