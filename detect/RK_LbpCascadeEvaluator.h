@@ -35,7 +35,7 @@
 
 #include "detect/RK_Cascade.h"
 #include "detect/RK_LinearResize.h"
-#include "detect/rect_grouping.h"
+#include "detect/RK_RectGrouping.h"
 #include "detect/rk_rect.h"
 
 class RK_LbpCascadeEvaluator {

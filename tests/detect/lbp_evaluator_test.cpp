@@ -26,7 +26,7 @@
 #include "detect/RK_LbpCascadeEvaluator.h"
 #include "detect/RK_LinearResize.h"
 #include "detect/grey_conversion.h"
-#include "detect/rect_grouping.h"
+#include "detect/RK_RectGrouping.h"
 #include "tests/detect/detect_fixtures.h"
 
 namespace {

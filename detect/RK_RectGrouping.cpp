@@ -1,4 +1,4 @@
-#include "detect/rect_grouping.h"
+#include "detect/RK_RectGrouping.h"
 
 #include <algorithm>
 #include <cmath>
