@@ -89,15 +89,23 @@ void RK_WorkerPool::set_default_threads(int threads) {
 RK_WorkerPool::State* RK_WorkerPool::state() {
   // A state made before a fork belongs to the parent: its threads are not in
   // this process and its locks may be held by them. It is left untouched.
-  if (m_state && m_state->pid != RK_GETPID()) m_state = nullptr;
-  if (!m_state) m_state = new State;
-  return m_state;
+  // Callers may race here on first use: one new state wins, the others are
+  // deleted unused (a state starts no thread before its first run).
+  const long pid = RK_GETPID();
+  State* current = m_state.load();
+  while (!current || current->pid != pid) {
+    State* fresh = new State;
+    if (m_state.compare_exchange_strong(current, fresh)) return fresh;
+    delete fresh;
+  }
+  return current;
 }
 
 RK_WorkerPool::~RK_WorkerPool() {
-  if (!m_state || m_state->pid != RK_GETPID()) return;
-  m_state->stop();
-  delete m_state;
+  State* current = m_state.load();
+  if (!current || current->pid != RK_GETPID()) return;
+  current->stop();
+  delete current;
 }
 
 void RK_WorkerPool::run(int threads, int count, Task task, void* context) {

@@ -16,6 +16,7 @@
 // Thread safety: any thread may call run(); while one run has the pool's
 // threads, another runs all its items on its own calling thread.
 
+#include <atomic>
 #include <cstddef>
 
 class RK_WorkerPool {
@@ -47,5 +48,5 @@ class RK_WorkerPool {
   struct State;
   State* state();
 
-  State* m_state = nullptr;
+  std::atomic<State*> m_state{nullptr};
 };

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -225,7 +226,8 @@ std::vector<cv::Mat> face_crops() {
 cv::Mat background(std::mt19937& random) {
   cv::Mat grey(480, 640, CV_8UC1);
   for (int r = 0; r < grey.rows; ++r) {
-    for (int c = 0; c < grey.cols; ++c) grey.at<unsigned char>(r, c) = static_cast<unsigned char>((r / 3 + c / 5) % 256);
+    for (int c = 0; c < grey.cols; ++c)
+      grey.at<unsigned char>(r, c) = static_cast<unsigned char>((r / 3 + c / 5) % 256);
   }
   for (int k = 0; k < 25; ++k) {
     const cv::Rect block(static_cast<int>(random() % 600), static_cast<int>(random() % 440), 10 + random() % 120,
@@ -246,8 +248,8 @@ cv::Mat many_faces(std::mt19937& random, const std::vector<cv::Mat>& crops, int 
     const int side = 48 + static_cast<int>(random() % 153);
     cv::Mat scaled;
     cv::resize(crop, scaled, cv::Size(side, side * crop.rows / crop.cols), 0, 0, cv::INTER_AREA);
-    const cv::Rect place(static_cast<int>(random() % (640 - scaled.cols)), static_cast<int>(random() % (480 - scaled.rows)),
-                         scaled.cols, scaled.rows);
+    const cv::Rect place(static_cast<int>(random() % (640 - scaled.cols)),
+                         static_cast<int>(random() % (480 - scaled.rows)), scaled.cols, scaled.rows);
     scaled.copyTo(picture(place));
   }
   return picture;
@@ -282,7 +284,8 @@ int compare_model_cascades(const std::vector<std::pair<std::string, cv::Mat>>& p
     RK_LbpCascadeEvaluator ours;
     EXPECT_TRUE(ours.load(m.record)) << m.name;
     cv::CascadeClassifier opencv = opencv_classifier(m.record);
-    for (const auto& [name, grey] : pictures) with_detections += compare_searches(ours, opencv, grey, m.name + ", " + name);
+    for (const auto& [name, grey] : pictures)
+      with_detections += compare_searches(ours, opencv, grey, m.name + ", " + name);
   }
   return with_detections;
 }
@@ -378,7 +381,8 @@ TEST(LbpSearchSteps, GroupingEqualsOpenCVsGroupRectangles) {
       for (int m = 0; m < members; ++m) {
         const int j = size / 6 + 1;
         const int s = size + static_cast<int>(random() % j) - j / 2;
-        rects.emplace_back(x + static_cast<int>(random() % j) - j / 2, y + static_cast<int>(random() % j) - j / 2, s, s);
+        rects.emplace_back(x + static_cast<int>(random() % j) - j / 2, y + static_cast<int>(random() % j) - j / 2, s,
+                           s);
       }
     }
     std::shuffle(rects.begin(), rects.end(), random);
@@ -443,8 +447,8 @@ TEST(LbpSearch, EqualsOpenCVWithTreeCascades) {
     ASSERT_TRUE(ours.load(cascade));
     cv::CascadeClassifier opencv = opencv_classifier(cascade);
     for (std::size_t i = 0; i < pictures.size(); ++i) {
-      with_detections +=
-          compare_searches(ours, opencv, pictures[i], "tree cascade " + std::to_string(k) + ", picture " + std::to_string(i));
+      with_detections += compare_searches(ours, opencv, pictures[i],
+                                          "tree cascade " + std::to_string(k) + ", picture " + std::to_string(i));
     }
   }
   EXPECT_GE(with_detections, 9);
@@ -502,6 +506,32 @@ TEST(LbpSearch, ResultsDoNotDependOnTheThreadCount) {
           << threads << " threads, neighbours " << neighbours;
     }
   }
+}
+
+// Callers on several threads at once (a trainer's parallel searches), each
+// with its own evaluator: the pool serves one, the others run on their own
+// thread, and every result is the same.
+TEST(LbpSearch, SimultaneousCallersGetTheSameResults) {
+  std::mt19937 random(17);
+  const cv::Mat grey = many_faces(random, face_crops(), 10);
+  const RK_Cascade record = model_cascade("verify.cascade");
+  RK_LbpCascadeEvaluator reference;
+  ASSERT_TRUE(reference.load(record));
+  const std::vector<cv::Rect> expected = our_search(reference, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 1);
+  ASSERT_FALSE(expected.empty());
+  constexpr int kCallers = 4;
+  std::vector<std::vector<cv::Rect>> results(kCallers);
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&, c] {
+      RK_LbpCascadeEvaluator ours;
+      if (!ours.load(record)) return;
+      for (int repeat = 0; repeat < 3; ++repeat)
+        results[c] = our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 2);
+    });
+  }
+  for (std::thread& t : callers) t.join();
+  for (int c = 0; c < kCallers; ++c) EXPECT_EQ(results[c], expected) << "caller " << c;
 }
 
 TEST(LbpSearch, AForkedChildSearchesOnItsOwnThreads) {
