@@ -2,10 +2,18 @@
 
 #include <algorithm>
 #include <atomic>
+
+// MinGW's win32 thread model has no std::thread or std::mutex: there every
+// run stays on its calling thread (the same results, one core).
+#if defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS)
+#define RK_POOL_THREADS 0
+#else
+#define RK_POOL_THREADS 1
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
+#endif
 
 #ifdef _WIN32
 #include <process.h>
@@ -15,6 +23,7 @@
 #define RK_GETPID getpid
 #endif
 
+#if RK_POOL_THREADS
 struct RK_WorkerPool::State {
   std::mutex run_lock;  // one run at a time
   std::mutex lock;
@@ -67,6 +76,12 @@ struct RK_WorkerPool::State {
   }
 };
 
+#else
+struct RK_WorkerPool::State {
+  long pid = RK_GETPID();
+};
+#endif
+
 RK_WorkerPool& RK_WorkerPool::shared() {
   static RK_WorkerPool pool;
   return pool;
@@ -77,9 +92,13 @@ std::atomic<int> g_default_threads{0};  // 0: the machine's cores
 }  // namespace
 
 int RK_WorkerPool::default_threads() {
+#if RK_POOL_THREADS
   const int set = g_default_threads.load(std::memory_order_relaxed);
   const int threads = set > 0 ? set : static_cast<int>(std::thread::hardware_concurrency());
   return std::clamp(threads, 1, kMaxThreads);
+#else
+  return 1;
+#endif
 }
 
 void RK_WorkerPool::set_default_threads(int threads) {
@@ -104,22 +123,25 @@ RK_WorkerPool::State* RK_WorkerPool::state() {
 RK_WorkerPool::~RK_WorkerPool() {
   State* current = m_state.load();
   if (!current || current->pid != RK_GETPID()) return;
+#if RK_POOL_THREADS
   current->stop();
+#endif
   delete current;
 }
 
 void RK_WorkerPool::run(int threads, int count, Task task, void* context) {
   const int workers = std::min(std::clamp(threads, 1, kMaxThreads), count) - 1;
-  State* s_ptr = workers > 0 ? state() : nullptr;
+  if (workers > 0 && run_on_pool(workers, count, task, context)) return;
+  for (int item = 0; item < count; ++item) task(context, 0, item);
+}
+
+bool RK_WorkerPool::run_on_pool(int workers, int count, Task task, void* context) {
+#if RK_POOL_THREADS
+  State& s = *state();
   // A run already under way (another caller thread) keeps the pool: this one
   // then runs on its caller alone rather than wait.
-  std::unique_lock<std::mutex> one_run;
-  if (s_ptr) one_run = std::unique_lock<std::mutex>(s_ptr->run_lock, std::try_to_lock);
-  if (!one_run.owns_lock()) {
-    for (int item = 0; item < count; ++item) task(context, 0, item);
-    return;
-  }
-  State& s = *s_ptr;
+  std::unique_lock<std::mutex> one_run(s.run_lock, std::try_to_lock);
+  if (!one_run.owns_lock()) return false;
   {
     std::lock_guard<std::mutex> hold(s.lock);
     s.grow(workers);
@@ -135,4 +157,9 @@ void RK_WorkerPool::run(int threads, int count, Task task, void* context) {
   s.drain(0);
   std::unique_lock<std::mutex> hold(s.lock);
   s.finished.wait(hold, [&] { return s.running == 0; });
+  return true;
+#else
+  (void)workers, (void)count, (void)task, (void)context;
+  return false;
+#endif
 }

@@ -12,7 +12,8 @@
 // child forgets the parent's threads and state without touching them (they
 // and their lock are left as the fork copied them) and starts its own.
 // The pool is process-wide (shared()); its destructor stops and joins the
-// threads, except in a child, where they do not exist.
+// threads, except in a child, where they do not exist. Without thread
+// support (MinGW's win32 thread model) every run stays on its caller.
 // Thread safety: any thread may call run(); while one run has the pool's
 // threads, another runs all its items on its own calling thread.
 
@@ -47,6 +48,9 @@ class RK_WorkerPool {
  private:
   struct State;
   State* state();
+  // Runs the items on the caller and `workers` pool threads; false, having
+  // run nothing, when another run holds the pool or there are no threads.
+  bool run_on_pool(int workers, int count, Task task, void* context);
 
   std::atomic<State*> m_state{nullptr};
 };
