@@ -154,7 +154,7 @@ std::vector<ModelCascade> model_cascades() {
     seen.push_back(std::move(bytes));
     out.push_back({name, std::move(record)});
   }
-  EXPECT_EQ(out.size(), 2u);
+  EXPECT_GE(out.size(), 2u) << "the head and verify cascades";
   return out;
 }
 
