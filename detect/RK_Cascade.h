@@ -9,7 +9,7 @@
 // is the thresholds of OpenCV's cascade text less 1e-5 (as OpenCV computes it
 // in float). opencv_text() writes the text that loads back to these exact
 // floats. The evaluator's offset and normalisation rectangle are kept for the
-// record only: OpenCV recomputes them for each picture.
+// record only: the search recomputes them for each picture.
 //
 // Plain data: the object owns its vectors and nothing else.
 // Thread safety: none (one engine, one thread).
@@ -61,8 +61,8 @@ class RK_Cascade {
   // the trees in order, every tree has its nodes, leaves and subsets, every
   // branch stays inside its tree and points forward, every feature index
   // names a feature and every feature's 3x3 cells lie inside the base window,
-  // and all thresholds and leaves are finite. Only such a cascade is handed
-  // to OpenCV, whose detector trusts its data.
+  // and all thresholds and leaves are finite. Only such a cascade is
+  // searched with: the search trusts its data.
   bool well_formed() const;
 
   // OpenCV's cascade text (XML) for this cascade; call on a well-formed one.

@@ -7,17 +7,13 @@
 // pipeline needs today. Without fine detail with the model pack, and with
 // fine detail with the synthetic KTR.data of each head-check outcome.
 //
-// Nearly all of what remains is OpenCV's own: the head search's grey
-// picture and detectMultiScale (its scaled pictures, candidate lists and
-// grouping), about 40 blocks, and with fine detail the verify cascade's
-// detectMultiScale on the canonical face image, about 20 more whenever the
-// head check gets that far (the refusing pack's degenerate head-check mesh
-// makes the warp fail before it). The library's own per picture with fine
-// detail are a handful of small vectors and matrices: the mean shape's
-// working copy, the converter's fallback similarity transform and the SVD's
-// work vector in the face outline's curve fit. The fitting, conversion, drag,
-// pose index and eye placement otherwise work in storage kept from picture
-// to picture.
+// What remains is the library's own and small. Without fine detail, the
+// eye finder's head picture and its lists of face locations: three blocks.
+// With fine detail, the mean shape's working copy, the converter's fallback
+// similarity transform (a matrix and a vector) and the SVD's work vector in
+// the face outline's curve fit: five. The head searches (the library's own
+// cascade search), the fitting, conversion, drag, pose index and eye
+// placement otherwise work in storage kept from picture to picture.
 // The counting operator new of the benchmarks replaces the global one in
 // this program, and the library's calls reach it.
 #include <gtest/gtest.h>
@@ -42,9 +38,9 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"no fine detail", std::string(OSPREL_BINARY_DIR) + "/models", 0, 1, 45},
-    {"fine detail, head accepted", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/accepts", 1, 1, 70},
-    {"fine detail, head refused", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/refuses", 1, 0, 48},
+    {"no fine detail", std::string(OSPREL_BINARY_DIR) + "/models", 0, 1, 5},
+    {"fine detail, head accepted", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/accepts", 1, 1, 8},
+    {"fine detail, head refused", std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/refuses", 1, 0, 8},
 };
 
 int Process(HostLibrary& lib, const cv::Mat& picture) {
