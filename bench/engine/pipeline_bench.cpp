@@ -12,20 +12,13 @@
 
 #include "OsprelKTR.h"
 #include "bench/support/counting_new.h"
+#include "bench/support/host_photo.h"
 
 namespace {
 
-const std::string kModels = std::string(OSPREL_BINARY_DIR) + "/models";
-const std::string kPhoto = std::string(OSPREL_SOURCE_DIR) + "/tests/data/photos/astronaut_640x480.jpg";
-
-bool Ready() {
-  static const bool ready = PV_Initialize(kModels.c_str(), 0) == 1;
-  return ready;
-}
-
 void BM_ProcessImageNoFineDetail(benchmark::State& state) {
-  const cv::Mat picture = cv::imread(kPhoto, cv::IMREAD_COLOR);
-  if (!Ready() || picture.empty() || !BenchCountsAllocations()) {
+  const cv::Mat picture = cv::imread(BenchPhotoPath(), cv::IMREAD_COLOR);
+  if (!BenchLibraryReady() || picture.empty() || !BenchCountsAllocations()) {
     state.SkipWithError("model pack or photo missing");
     return;
   }
@@ -44,7 +37,7 @@ BENCHMARK(BM_ProcessImageNoFineDetail)->Unit(benchmark::kMillisecond);
 // A 4-row picture: intake (with the buffer probe) and a refused search window.
 void BM_IntakeOnly(benchmark::State& state) {
   const std::vector<unsigned char> picture(4 * 640 * 3, 100);
-  Ready();
+  BenchLibraryReady();
   for (auto _ : state) benchmark::DoNotOptimize(PV_ProcessImage(4, 640, picture.data(), 0, 0));
 }
 BENCHMARK(BM_IntakeOnly)->Unit(benchmark::kMicrosecond);
@@ -53,7 +46,7 @@ BENCHMARK(BM_IntakeOnly)->Unit(benchmark::kMicrosecond);
 // picture): the cost of the copy and the probe next to the search.
 void BM_FlatPicture(benchmark::State& state) {
   const std::vector<unsigned char> picture(480 * 640 * 3, 100);
-  Ready();
+  BenchLibraryReady();
   for (auto _ : state) benchmark::DoNotOptimize(PV_ProcessImage(480, 640, picture.data(), 0, 0));
 }
 BENCHMARK(BM_FlatPicture)->Unit(benchmark::kMillisecond);
