@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 
 // MinGW's win32 thread model has no std::thread or std::mutex: there every
 // run stays on its calling thread (the same results, one core).
@@ -59,11 +60,18 @@ struct RK_WorkerPool::State {
     }
   }
 
-  void grow(int workers) {
-    while (static_cast<int>(threads.size()) < workers) {
-      const int worker = static_cast<int>(threads.size()) + 1;
-      threads.emplace_back([this, worker] { loop(worker); });
+  // Starts pool threads up to `workers` and returns how many there are: a
+  // host that allows no more threads (the start throws) gets fewer, down to
+  // none, and the run then has fewer helpers instead of failing.
+  int grow(int workers) {
+    try {
+      while (static_cast<int>(threads.size()) < workers) {
+        const int worker = static_cast<int>(threads.size()) + 1;
+        threads.emplace_back([this, worker] { loop(worker); });
+      }
+    } catch (const std::exception&) {
     }
+    return std::min(workers, static_cast<int>(threads.size()));
   }
 
   void stop() {
@@ -144,7 +152,8 @@ bool RK_WorkerPool::run_on_pool(int workers, int count, Task task, void* context
   if (!one_run.owns_lock()) return false;
   {
     std::lock_guard<std::mutex> hold(s.lock);
-    s.grow(workers);
+    workers = s.grow(workers);
+    if (workers == 0) return false;
     s.task = task;
     s.context = context;
     s.count = count;

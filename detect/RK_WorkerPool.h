@@ -2,7 +2,8 @@
 // RK_WorkerPool: the library's own worker threads for searches that split
 // into independent items (the scales of a cascade search).
 //
-// The threads start on first use and wait between runs. run() hands items
+// The threads start on first use and wait between runs; where the host
+// lets fewer start (a limit on threads), a run uses those it has, or none. run() hands items
 // 0..count-1 out one at a time, in increasing order, to the calling thread
 // and up to threads - 1 workers; it returns when every item is done. Which
 // thread runs an item varies, so callers write each item's results to that

@@ -10,8 +10,15 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
 #include <string>
 #include <thread>
 #include <vector>
@@ -552,6 +559,49 @@ TEST(LbpSearch, AForkedChildSearchesOnItsOwnThreads) {
   ASSERT_TRUE(WIFEXITED(status)) << "the child did not finish its search";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's search differed";
   EXPECT_EQ(our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3), expected);
+}
+
+// Makes every later thread start in this process fail as a host's limit on
+// threads would (clone and clone3 answer EAGAIN); false when the kernel
+// refuses the filter.
+bool forbid_new_threads() {
+  sock_filter rules[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EAGAIN & SECCOMP_RET_DATA)),
+  };
+  sock_fprog program = {static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A process that may start no more threads still gets its search, on the
+// calling thread: a child whose pool starts fresh, with thread starts
+// forbidden, searches as the parent did.
+TEST(LbpSearch, WithoutThreadsToStartTheCallerSearchesAlone) {
+  const cv::Mat grey = grey_of(mosaic());
+  RK_LbpCascadeEvaluator ours;
+  ASSERT_TRUE(ours.load(model_cascade("verify.cascade")));
+  const std::vector<cv::Rect> expected = our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 1);
+  ASSERT_FALSE(expected.empty());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!forbid_new_threads()) _exit(2);
+    try {
+      const bool same = our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3) == expected;
+      _exit(same ? 0 : 1);
+    } catch (...) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child's search ended abnormally";
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the kernel refused the filter that forbids thread starts";
+  EXPECT_NE(WEXITSTATUS(status), 3) << "the search threw when no thread could start";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's search differed";
 }
 
 TEST(LbpSearch, RefusesWhatOpenCVRefusesAndSearchesTheNearestScaleOutsideTheLimits) {
