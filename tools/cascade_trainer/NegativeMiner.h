@@ -10,9 +10,10 @@
 // exact bilinear interpolation, the window cut unscaled) and kept when the
 // trainer's evaluator passes them:
 // while the cascade lets many windows through this finds them quickly. When
-// too few pass, the detector itself searches the variant: OpenCV's
-// detectMultiScale on the cascade as the library loads it (no neighbour
-// grouping, windows from the base size up, the given scale step), and its
+// too few pass, the detector itself searches the variant: the library's
+// own cascade search, which gives OpenCV's detectMultiScale's windows, on
+// the cascade as the library loads it (no neighbour grouping, windows from
+// the base size up, the given scale step), and its
 // raw windows become negatives (a uniform sample when more than wanted),
 // each cut from the picture resized as the detector resizes it and checked
 // with the trainer's evaluator (a window it rejects counts as a
@@ -25,9 +26,8 @@
 // mine the same first few hundred of them. They are processed in fixed
 // batches over the pool and their windows
 // appended in picture order, so the result depends on the seed only. Each
-// task runs its own detector, with OpenCV held to one thread for the
-// duration (a process-wide setting, restored afterwards). Thread safety: as
-// WorkerPool, from one thread at a time.
+// task runs its own detector, whose windows do not depend on the threads
+// that search. Thread safety: as WorkerPool, from one thread at a time.
 
 #include <cstdint>
 #include <vector>
