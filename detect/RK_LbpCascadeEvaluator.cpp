@@ -18,6 +18,17 @@ int round_even(float v) { return static_cast<int>(std::nearbyint(v)); }
 // and between grid rows (the cell height times the integral's width).
 constexpr int kGridInts = 3;
 
+// Each worker keeps an integral of the largest scale. Beyond this many bytes
+// of integrals in all, fewer workers search (at least one), so that a huge
+// picture searched from small heads costs one integral's memory, not one
+// per core.
+constexpr std::size_t kIntegralBudget = std::size_t{256} << 20;
+
+int workers_within_budget(int workers, std::size_t integral_bytes) {
+  const std::size_t affordable = std::max<std::size_t>(1, kIntegralBudget / std::max<std::size_t>(1, integral_bytes));
+  return static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(workers), affordable));
+}
+
 // The 8-bit LBP code of a feature's 3x3 cells: each outer cell's sum
 // compared with the centre's (not below: bit set), clockwise from the top
 // left cell as bit 7. `p` is the window's top-left integral entry.
@@ -286,12 +297,15 @@ void RK_LbpCascadeEvaluator::detect(const std::uint8_t* grey, std::ptrdiff_t str
   m_stride = stride;
   m_rows = rows;
   m_cols = cols;
-  const int workers = std::min(threads > 0 ? threads : RK_WorkerPool::default_threads(), RK_WorkerPool::kMaxThreads);
+  const Scale& largest = m_scales.front();
+  const int workers = workers_within_budget(
+      std::min(threads > 0 ? threads : RK_WorkerPool::default_threads(), RK_WorkerPool::kMaxThreads),
+      sizeof(std::uint32_t) * static_cast<std::size_t>(largest.cols + 1) * (largest.rows + 1));
   if (static_cast<int>(m_scratch.size()) < workers) m_scratch.resize(static_cast<std::size_t>(workers));
   if (m_found.size() < m_scales.size()) m_found.resize(m_scales.size());
   // Any worker may get the largest scale (the first): each is made ready for
   // it here, so that the search itself allocates only for new detections.
-  for (int w = 0; w < workers; ++w) reserve(m_scratch[w], m_scales.front());
+  for (int w = 0; w < workers; ++w) reserve(m_scratch[w], largest);
   m_failed.assign(m_scratch.size(), 0);
   RK_WorkerPool::shared().run(workers, static_cast<int>(m_scales.size()), &search_task, this);
   m_grey = nullptr;

@@ -36,6 +36,7 @@
 #include "detect/grey_conversion.h"
 #include "detect/RK_RectGrouping.h"
 #include "tests/detect/detect_fixtures.h"
+#include "tests/support/memory_limit.h"
 
 namespace {
 
@@ -602,6 +603,40 @@ TEST(LbpSearch, WithoutThreadsToStartTheCallerSearchesAlone) {
   if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the kernel refused the filter that forbids thread starts";
   EXPECT_NE(WEXITSTATUS(status), 3) << "the search threw when no thread could start";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's search differed";
+}
+
+// Every worker keeps an integral of the largest scale: on a big picture
+// searched from the base window up, fewer workers search, so that asking for
+// eight threads costs no more memory than the integrals' budget (256 MB)
+// allows. A child capped at 400 MB more than it has searches a 4000 x 4000
+// picture (64 MB integrals; eight of them would not fit) as one thread does.
+TEST(LbpSearch, WorkersOnAHugePictureStayWithinTheIntegralsBudget) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory leaves the address space uncapped";
+#endif
+  cv::Mat grey(4000, 4000, CV_8UC1);
+  cv::RNG(5).fill(grey, cv::RNG::UNIFORM, 0, 256);
+  RK_LbpCascadeEvaluator ours;
+  ASSERT_TRUE(ours.load(model_cascade("verify.cascade")));
+  const cv::Size base(ours.base_window().width, ours.base_window().height);
+  const std::vector<cv::Rect> expected = our_search(ours, grey, 1.1, 0, base, base * 2, 1);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RK_LbpCascadeEvaluator fresh;
+    if (!fresh.load(model_cascade("verify.cascade"))) _exit(2);
+    LimitAddressSpaceToCurrentPlus(std::size_t{400} << 20);
+    try {
+      _exit(our_search(fresh, grey, 1.1, 0, base, base * 2, 8) == expected ? 0 : 1);
+    } catch (...) {
+      _exit(3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the child's search ended abnormally";
+  EXPECT_NE(WEXITSTATUS(status), 3) << "the search ran out of memory";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(LbpSearch, RefusesWhatOpenCVRefusesAndSearchesTheNearestScaleOutsideTheLimits) {
