@@ -10,12 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -36,7 +31,9 @@
 #include "detect/grey_conversion.h"
 #include "detect/RK_RectGrouping.h"
 #include "tests/detect/detect_fixtures.h"
+#include "tests/support/child_process.h"
 #include "tests/support/memory_limit.h"
+#include "tests/support/syscall_filter.h"
 
 namespace {
 
@@ -549,32 +546,10 @@ TEST(LbpSearch, AForkedChildSearchesOnItsOwnThreads) {
   // The parent's pool has its threads before the fork.
   const std::vector<cv::Rect> expected = our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3);
   ASSERT_FALSE(expected.empty());
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const bool same = our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3) == expected;
-    _exit(same ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child did not finish its search";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's search differed";
+  EXPECT_EQ(run_in_child([&] { EXPECT_EQ(our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3), expected); }),
+            "exit 0")
+      << "the child's search";
   EXPECT_EQ(our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3), expected);
-}
-
-// Makes every later thread start in this process fail as a host's limit on
-// threads would (clone and clone3 answer EAGAIN); false when the kernel
-// refuses the filter.
-bool forbid_new_threads() {
-  sock_filter rules[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EAGAIN & SECCOMP_RET_DATA)),
-  };
-  sock_fprog program = {static_cast<unsigned short>(sizeof rules / sizeof rules[0]), rules};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 // A process that may start no more threads still gets its search, on the
@@ -586,23 +561,16 @@ TEST(LbpSearch, WithoutThreadsToStartTheCallerSearchesAlone) {
   ASSERT_TRUE(ours.load(model_cascade("verify.cascade")));
   const std::vector<cv::Rect> expected = our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 1);
   ASSERT_FALSE(expected.empty());
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (!forbid_new_threads()) _exit(2);
-    try {
-      const bool same = our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3) == expected;
-      _exit(same ? 0 : 1);
-    } catch (...) {
-      _exit(3);
-    }
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child's search ended abnormally";
-  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "the kernel refused the filter that forbids thread starts";
-  EXPECT_NE(WEXITSTATUS(status), 3) << "the search threw when no thread could start";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's search differed";
+  // Thread starts fail as under a host's limit on threads: clone and clone3
+  // answer EAGAIN.
+  EXPECT_EQ(run_in_child([&] {
+              ASSERT_TRUE(forbid_syscalls(__NR_clone, __NR_clone3, EAGAIN));
+              std::vector<cv::Rect> found;
+              EXPECT_NO_THROW(found = our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3))
+                  << "the search threw when no thread could start";
+              EXPECT_EQ(found, expected);
+            }),
+            "exit 0");
 }
 
 // Every worker keeps an integral of the largest scale: on a big picture
@@ -620,23 +588,15 @@ TEST(LbpSearch, WorkersOnAHugePictureStayWithinTheIntegralsBudget) {
   ASSERT_TRUE(ours.load(model_cascade("verify.cascade")));
   const cv::Size base(ours.base_window().width, ours.base_window().height);
   const std::vector<cv::Rect> expected = our_search(ours, grey, 1.1, 0, base, base * 2, 1);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    RK_LbpCascadeEvaluator fresh;
-    if (!fresh.load(model_cascade("verify.cascade"))) _exit(2);
-    LimitAddressSpaceToCurrentPlus(std::size_t{400} << 20);
-    try {
-      _exit(our_search(fresh, grey, 1.1, 0, base, base * 2, 8) == expected ? 0 : 1);
-    } catch (...) {
-      _exit(3);
-    }
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child's search ended abnormally";
-  EXPECT_NE(WEXITSTATUS(status), 3) << "the search ran out of memory";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(run_in_child([&] {
+              RK_LbpCascadeEvaluator fresh;
+              ASSERT_TRUE(fresh.load(model_cascade("verify.cascade")));
+              LimitAddressSpaceToCurrentPlus(std::size_t{400} << 20);
+              std::vector<cv::Rect> found;
+              EXPECT_NO_THROW(found = our_search(fresh, grey, 1.1, 0, base, base * 2, 8)) << "out of memory";
+              EXPECT_EQ(found, expected);
+            }),
+            "exit 0");
 }
 
 TEST(LbpSearch, RefusesWhatOpenCVRefusesAndSearchesTheNearestScaleOutsideTheLimits) {

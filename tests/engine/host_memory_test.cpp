@@ -1,9 +1,6 @@
 #include "engine/host_memory.h"
 
 #include <gtest/gtest.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
 
@@ -13,6 +10,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/guarded_buffer.h"
+#include "tests/support/syscall_filter.h"
 
 namespace {
 
@@ -39,19 +37,8 @@ void ReadsUpToTheFirstUnreadablePage() {
   EXPECT_FALSE(host_readable(reinterpret_cast<void*>(~std::uintptr_t{0} - 8), 8)) << "the top page of the address space";
 }
 
-// A system-call filter like a sandbox's: process_vm_readv and
-// process_vm_writev fail with EPERM, everything else runs.
-bool ForbidProcessVmCalls() {
-  sock_filter code[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_process_vm_readv, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_process_vm_writev, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-  };
-  sock_fprog program = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
+// Like a sandbox: process_vm_readv and process_vm_writev fail with EPERM.
+bool ForbidProcessVmCalls() { return forbid_syscalls(__NR_process_vm_readv, __NR_process_vm_writev, EPERM); }
 
 TEST(HostMemory, StoresThroughGoodPointersAndRefusesBadOnes) { StoresThroughGoodPointersAndRefusesBadOnes(); }
 
