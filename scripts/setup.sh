@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tools and the tests need.
-# Idempotent: when every package listed in scripts/packages/*.txt is already
-# installed it does nothing and touches no package index.
+# Installs the Debian packages listed in scripts/packages/*.txt.
+#   scripts/setup.sh run    only packages/run.txt: building and running the
+#                           library, the osprel program and the model pack
+#   scripts/setup.sh [test] every list: also the tests, the benchmarks, the
+#                           trainers and the installer's cross-build and Wine
+# Idempotent: when every package wanted is already installed it does nothing
+# and touches no package index.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-wanted=$(grep -h -v -E '^\s*(#|$)' "$here"/packages/*.txt | sort -u)
+case "${1:-test}" in
+  run) lists=("$here/packages/run.txt") ;;
+  test) lists=("$here"/packages/*.txt) ;;
+  *) echo "setup: unknown choice $1 (run or test)" >&2; exit 2 ;;
+esac
+
+wanted=$(grep -h -v -E '^\s*(#|$)' "${lists[@]}" | sort -u)
 missing=()
 for pkg in $wanted; do
   status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)

@@ -4,16 +4,18 @@
 #   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build (build-asan/)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" test
 if [ "${1:-}" = "--sanitize" ]; then
   export BUILD_DIR=$root/build-asan BUILD_TYPE=RelWithDebInfo
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # -O1 with line tables: what the sanitizers' reports need, compiled in
   # half the time of -O2 -g.
-  "$root/scripts/build.sh" -DOSPREL_SANITIZE=ON -DOSPREL_BUILD_BENCH=OFF -DOSPREL_BUILD_INSTALLER=OFF \
+  "$root/scripts/build.sh" -DOSPREL_SANITIZE=ON -DOSPREL_BUILD_TESTS=ON -DOSPREL_BUILD_BENCH=OFF -DOSPREL_BUILD_INSTALLER=OFF \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 else
   export BUILD_DIR=$root/build
-  "$root/scripts/build.sh"
+  # The options are given in full: the run command (scripts/demo.sh) may
+  # have configured build/ without the tests.
+  "$root/scripts/build.sh" -DOSPREL_BUILD_TESTS=ON -DOSPREL_BUILD_BENCH=ON -DOSPREL_BUILD_INSTALLER=ON
 fi
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j2
