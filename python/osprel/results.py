@@ -6,11 +6,12 @@ the picture's left.
 """
 
 from dataclasses import dataclass, field
-from typing import Optional, Tuple
+from typing import NamedTuple, Optional, Tuple
 
 
-@dataclass(frozen=True)
-class Point:
+class Point(NamedTuple):
+    """A position in pixels of the picture handed over (a pair x, y)."""
+
     x: float
     y: float
 
@@ -22,15 +23,27 @@ class HeadBox:
     bottom_left: Point
     top_right: Point
 
+    @property
+    def width(self) -> float:
+        return self.top_right.x - self.bottom_left.x
+
+    @property
+    def height(self) -> float:
+        return self.bottom_left.y - self.top_right.y
+
 
 @dataclass(frozen=True)
 class Eyes:
+    """Eye centres; the subject's right eye is on the picture's left."""
+
     right: Point
     left: Point
 
 
 @dataclass(frozen=True)
 class Annotation:
+    """One labelled set of landmarks ("RIGHT EYE", "NOSE", ...)."""
+
     label: str
     points: Tuple[Point, ...]
 
