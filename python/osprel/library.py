@@ -12,6 +12,8 @@ import functools
 import os
 from pathlib import Path
 
+from .errors import OsprelError
+
 LIBRARY_VARIABLE = "OSPREL_LIBRARY"
 SOURCE_ROOT = Path(__file__).resolve().parents[2]
 BUILD_TREE_LIBRARY = SOURCE_ROOT / "build" / "engine" / "libOsprelKTR.so"
@@ -49,8 +51,6 @@ def library_candidates():
 @functools.lru_cache(maxsize=None)
 def load_library():
     """The process's libOsprelKTR with its exports declared."""
-    from .errors import OsprelError
-
     failures = []
     for candidate in library_candidates():
         try:

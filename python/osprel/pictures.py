@@ -14,8 +14,6 @@ from .engine import Engine
 from .errors import OsprelError
 from .results import PictureResult
 
-# Scale from a sample type to 8 bits, as the osprel program applies it.
-_TO_8_BITS = {np.dtype(np.uint16): 1.0 / 257.0, np.dtype(np.float32): 255.0, np.dtype(np.float64): 255.0}
 
 
 def _opencv():
@@ -35,7 +33,9 @@ def read_picture(path):
     if picture is None:
         raise OsprelError("cannot decode the picture" if os.path.exists(path) else "no such file")
     if picture.dtype != np.uint8:
-        scale = _TO_8_BITS.get(picture.dtype, 1.0)
+        # As the osprel program scales them: 16 bits by 1/257, anything else
+        # (floats from 0 to 1) by 255, rounded and saturated.
+        scale = 1.0 / 257.0 if picture.dtype == np.uint16 else 255.0
         picture = np.clip(np.rint(picture * scale), 0, 255).astype(np.uint8)
     if picture.ndim == 3 and picture.shape[2] == 2:
         raise OsprelError("grey with alpha: no layout for it")

@@ -121,3 +121,12 @@ def test_models_that_do_not_load_leave_the_engine_free(tmp_path, models_dir):
         refused, later = fresh.submit(_load_twice, str(tmp_path), models_dir).result(timeout=60)
     assert refused.startswith("PV_Initialize could not load HS.data in %s" % tmp_path)
     assert later == "Failed to locate a head"
+
+
+def test_threads_share_the_engine_one_call_at_a_time(engine, photo):
+    picture = osprel.read_picture(photo)
+    grey = picture[..., 2].copy()
+    expected = {0: engine.analyse(picture), 1: engine.analyse(grey)}
+    with concurrent.futures.ThreadPoolExecutor(4) as threads:
+        answers = list(threads.map(lambda i: (i % 2, engine.analyse(grey if i % 2 else picture)), range(16)))
+    assert all(answer == expected[kind] for kind, answer in answers)
