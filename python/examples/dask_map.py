@@ -17,12 +17,13 @@ worker. Needs Debian's python3-distributed and python3-opencv.
 """
 
 import argparse
+import contextlib
 import dataclasses
 import json
 import os
 import sys
 
-from distributed import Client, LocalCluster, WorkerPlugin
+from distributed import Client, LocalCluster, WorkerPlugin, wait
 
 import osprel
 
@@ -40,10 +41,12 @@ class LoadOsprel(WorkerPlugin):
         osprel.Engine(self.models_dir, self.fine_detail)
 
 
-def analyse_on_cluster(client, paths, models_dir, fine_detail=False):
-    """One osprel.PictureResult per path, in the order given."""
+def analyse_on_cluster(client, paths, models_dir, fine_detail=False, timeout=None):
+    """One osprel.PictureResult per path, in the order given; raises
+    TimeoutError when they take longer than `timeout` seconds."""
     client.register_worker_plugin(LoadOsprel(models_dir, fine_detail))
     futures = client.map(osprel.analyse_path, paths, models_dir=models_dir, fine_detail=fine_detail)
+    wait(futures, timeout=timeout)
     return client.gather(futures)
 
 
@@ -58,16 +61,20 @@ def main(argv):
     parser.add_argument("--fine-detail", action="store_true", help="load KTR.data: annotations and head check")
     parser.add_argument("--scheduler", help="address of a running scheduler (default: start a local cluster)")
     parser.add_argument("--workers", type=int, default=2, help="worker processes of the local cluster")
-    parser.add_argument("--timeout", type=float, default=60, help="seconds to wait for the cluster")
+    parser.add_argument("--timeout", type=float, default=60,
+                        help="seconds to wait for the cluster, and for each picture's share of the work")
     parser.add_argument("pictures", nargs="+")
     options = parser.parse_args(argv)
     models_dir = osprel.engine.resolve_models_dir(options.models)
     paths = [os.path.abspath(path) for path in options.pictures]
-    cluster = None if options.scheduler else local_cluster(options.workers)
-    with Client(options.scheduler or cluster, timeout=options.timeout) as client:
-        results = analyse_on_cluster(client, paths, models_dir, options.fine_detail)
-    if cluster is not None:
-        cluster.close()
+    cluster = contextlib.nullcontext(options.scheduler) if options.scheduler else local_cluster(options.workers)
+    try:
+        with cluster as address, Client(address, timeout=options.timeout) as client:
+            results = analyse_on_cluster(client, paths, models_dir, options.fine_detail,
+                                         options.timeout * len(paths))
+    except osprel.OsprelError as error:
+        print("dask_map: %s" % error, file=sys.stderr)
+        return 2
     for result in results:
         print(json.dumps(dataclasses.asdict(result)))
     return 0 if all(result.found for result in results) else 1
