@@ -1,56 +1,13 @@
 #include "core/RK_InFile.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 
-#if defined(_WIN32)
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
+#include "core/read_only_descriptor.h"
 
 namespace {
-
-#if defined(_WIN32)
-
-// Windows has no FIFOs to block on; a handle that is not inherited suffices.
-int open_descriptor(const char* path) { return _open(path, _O_RDONLY | _O_BINARY | _O_NOINHERIT); }
-
-bool regular_file_size(int descriptor, std::uint64_t& size) {
-  struct _stati64 info;
-  if (_fstati64(descriptor, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG || info.st_size < 0) return false;
-  size = static_cast<std::uint64_t>(info.st_size);
-  return true;
-}
-
-std::int64_t read_some(int descriptor, unsigned char* dst, std::size_t n) {
-  return _read(descriptor, dst, static_cast<unsigned>(std::min<std::size_t>(n, 1u << 30)));
-}
-
-void close_descriptor(int descriptor) { _close(descriptor); }
-
-#else
-
-// O_NONBLOCK keeps the open of a FIFO from waiting for a writer; on the
-// regular file that is all this class then reads, it changes nothing.
-int open_descriptor(const char* path) { return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
-
-bool regular_file_size(int descriptor, std::uint64_t& size) {
-  struct stat info;
-  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) return false;
-  size = static_cast<std::uint64_t>(info.st_size);
-  return true;
-}
-
-std::int64_t read_some(int descriptor, unsigned char* dst, std::size_t n) { return read(descriptor, dst, n); }
-
-void close_descriptor(int descriptor) { close(descriptor); }
-
-#endif
 
 // Up to n bytes, read again when a signal interrupts: the count, 0 at the end
 // of the file, negative on an error.
@@ -65,7 +22,7 @@ std::int64_t read_retrying(int descriptor, unsigned char* dst, std::size_t n) {
 
 std::unique_ptr<RK_InFile> RK_InFile::open(const char* path) {
   std::unique_ptr<RK_InFile> file(new RK_InFile());
-  file->m_descriptor = open_descriptor(path);
+  file->m_descriptor = open_read_only(path);
   if (file->m_descriptor < 0 || !regular_file_size(file->m_descriptor, file->m_size)) return nullptr;
   file->m_buffer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(file->m_size, kBufferBytes)));
   return file;

@@ -2,36 +2,24 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 
-// MinGW's win32 thread model has no std::thread or std::mutex: there every
-// run stays on its calling thread (the same results, one core).
-#if defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS)
-#define RK_POOL_THREADS 0
-#else
-#define RK_POOL_THREADS 1
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-#include <vector>
-#endif
+#include "detect/RK_Threads.h"
 
-#ifdef _WIN32
-#include <process.h>
-#define RK_GETPID _getpid
-#else
-#include <unistd.h>
-#define RK_GETPID getpid
-#endif
-
-#if RK_POOL_THREADS
 struct RK_WorkerPool::State {
-  std::mutex run_lock;  // one run at a time
-  std::mutex lock;
-  std::condition_variable wake;
-  std::condition_variable finished;
-  std::vector<std::thread> threads;
-  long pid = RK_GETPID();
+  // One pool thread: its number (1..kMaxThreads - 1) and the state it serves.
+  struct Worker {
+    State* owner = nullptr;
+    int number = 0;
+    RK_Thread thread;
+  };
+
+  RK_Lock run_lock;  // one run at a time
+  RK_Lock lock;
+  RK_Signal wake;
+  RK_Signal finished;
+  Worker workers[kMaxThreads - 1];
+  int started = 0;
+  long pid = rk_process_id();
   bool stopping = false;
   // The current run, published under `lock`.
   unsigned long generation = 0;
@@ -46,49 +34,73 @@ struct RK_WorkerPool::State {
     for (int item = next.fetch_add(1); item < count; item = next.fetch_add(1)) task(context, worker, item);
   }
 
+  bool called(int worker, unsigned long seen) const { return stopping || (generation != seen && worker <= active); }
+
   void loop(int worker) {
     unsigned long seen = 0;
-    std::unique_lock<std::mutex> hold(lock);
+    lock.lock();
     for (;;) {
-      wake.wait(hold, [&] { return stopping || (generation != seen && worker <= active); });
-      if (stopping) return;
+      while (!called(worker, seen)) wake.wait(lock);
+      if (stopping) break;
       seen = generation;
-      hold.unlock();
+      lock.unlock();
       drain(worker);
-      hold.lock();
-      if (--running == 0) finished.notify_one();
+      lock.lock();
+      if (--running == 0) finished.wake_one();
     }
+    lock.unlock();
   }
 
-  // Starts pool threads up to `workers` and returns how many there are: a
-  // host that allows no more threads (the start throws) gets fewer, down to
-  // none, and the run then has fewer helpers instead of failing.
-  int grow(int workers) {
-    try {
-      while (static_cast<int>(threads.size()) < workers) {
-        const int worker = static_cast<int>(threads.size()) + 1;
-        threads.emplace_back([this, worker] { loop(worker); });
-      }
-    } catch (const std::exception&) {
+  static void thread_body(void* worker) {
+    const Worker& w = *static_cast<const Worker*>(worker);
+    w.owner->loop(w.number);
+  }
+
+  // Starts pool threads up to `wanted` and returns how many take part: a
+  // host that allows no more threads gets fewer, down to none, and the run
+  // then has fewer helpers instead of failing.
+  int grow(int wanted) {
+    while (started < wanted) {
+      Worker& w = workers[started];
+      w.owner = this;
+      w.number = started + 1;
+      if (!w.thread.start(&thread_body, &w)) break;
+      ++started;
     }
-    return std::min(workers, static_cast<int>(threads.size()));
+    return std::min(wanted, started);
+  }
+
+  // Publishes a run to `workers` pool threads; false when none could start.
+  bool publish(int workers_wanted, int items, Task run_task, void* run_context) {
+    lock.lock();
+    const int helpers = grow(workers_wanted);
+    if (helpers > 0) {
+      task = run_task;
+      context = run_context;
+      count = items;
+      next.store(0);
+      active = helpers;
+      running = helpers;
+      ++generation;
+    }
+    lock.unlock();
+    return helpers > 0;
+  }
+
+  void wait_for_workers() {
+    lock.lock();
+    while (running != 0) finished.wait(lock);
+    lock.unlock();
   }
 
   void stop() {
-    {
-      std::lock_guard<std::mutex> hold(lock);
-      stopping = true;
-    }
-    wake.notify_all();
-    for (std::thread& t : threads) t.join();
+    lock.lock();
+    stopping = true;
+    lock.unlock();
+    wake.wake_all();
+    for (int i = 0; i < started; ++i) workers[i].thread.join();
   }
 };
-
-#else
-struct RK_WorkerPool::State {
-  long pid = RK_GETPID();
-};
-#endif
 
 RK_WorkerPool& RK_WorkerPool::shared() {
   static RK_WorkerPool pool;
@@ -100,13 +112,8 @@ std::atomic<int> g_default_threads{0};  // 0: the machine's cores
 }  // namespace
 
 int RK_WorkerPool::default_threads() {
-#if RK_POOL_THREADS
   const int set = g_default_threads.load(std::memory_order_relaxed);
-  const int threads = set > 0 ? set : static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(threads, 1, kMaxThreads);
-#else
-  return 1;
-#endif
+  return std::clamp(set > 0 ? set : rk_core_count(), 1, kMaxThreads);
 }
 
 void RK_WorkerPool::set_default_threads(int threads) {
@@ -118,7 +125,7 @@ RK_WorkerPool::State* RK_WorkerPool::state() {
   // this process and its locks may be held by them. It is left untouched.
   // Callers may race here on first use: one new state wins, the others are
   // deleted unused (a state starts no thread before its first run).
-  const long pid = RK_GETPID();
+  const long pid = rk_process_id();
   State* current = m_state.load();
   while (!current || current->pid != pid) {
     State* fresh = new State;
@@ -130,10 +137,8 @@ RK_WorkerPool::State* RK_WorkerPool::state() {
 
 RK_WorkerPool::~RK_WorkerPool() {
   State* current = m_state.load();
-  if (!current || current->pid != RK_GETPID()) return;
-#if RK_POOL_THREADS
+  if (!kRK_JoinThreadsAtUnload || !current || current->pid != rk_process_id()) return;
   current->stop();
-#endif
   delete current;
 }
 
@@ -144,31 +149,16 @@ void RK_WorkerPool::run(int threads, int count, Task task, void* context) {
 }
 
 bool RK_WorkerPool::run_on_pool(int workers, int count, Task task, void* context) {
-#if RK_POOL_THREADS
   State& s = *state();
   // A run already under way (another caller thread) keeps the pool: this one
   // then runs on its caller alone rather than wait.
-  std::unique_lock<std::mutex> one_run(s.run_lock, std::try_to_lock);
-  if (!one_run.owns_lock()) return false;
-  {
-    std::lock_guard<std::mutex> hold(s.lock);
-    workers = s.grow(workers);
-    if (workers == 0) return false;
-    s.task = task;
-    s.context = context;
-    s.count = count;
-    s.next.store(0);
-    s.active = workers;
-    s.running = workers;
-    ++s.generation;
+  if (!s.run_lock.try_lock()) return false;
+  const bool published = s.publish(workers, count, task, context);
+  if (published) {
+    s.wake.wake_all();
+    s.drain(0);
+    s.wait_for_workers();
   }
-  s.wake.notify_all();
-  s.drain(0);
-  std::unique_lock<std::mutex> hold(s.lock);
-  s.finished.wait(hold, [&] { return s.running == 0; });
-  return true;
-#else
-  (void)workers, (void)count, (void)task, (void)context;
-  return false;
-#endif
+  s.run_lock.unlock();
+  return published;
 }

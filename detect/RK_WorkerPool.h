@@ -13,8 +13,9 @@
 // child forgets the parent's threads and state without touching them (they
 // and their lock are left as the fork copied them) and starts its own.
 // The pool is process-wide (shared()); its destructor stops and joins the
-// threads, except in a child, where they do not exist. Without thread
-// support (MinGW's win32 thread model) every run stays on its caller.
+// threads, except in a child, where they do not exist, and on Windows, where
+// it runs under the loader lock at DLL unload: there the threads are left
+// waiting (RK_Threads.h). Tasks do not throw.
 // Thread safety: any thread may call run(); while one run has the pool's
 // threads, another runs all its items on its own calling thread.
 

@@ -11,6 +11,11 @@
 // carries the bytes instead. Nothing is kept between calls, so a host that
 // forks, closes descriptors it did not open or runs out of descriptors
 // cannot break the check or be disturbed by it.
+//
+// On Windows the pages' protection, as VirtualQuery reports it, decides:
+// the memory is touched only when every page in the range allows it. (The
+// kernel's process-memory copies would not do there: WriteProcessMemory
+// makes a read-only page writable for the copy.)
 // Thread safety: the functions keep no state; any thread may call them.
 
 #include <cstddef>

@@ -2,18 +2,6 @@
 
 #include <cstdint>
 
-#if defined(_WIN32)
-#include <windows.h>
-
-bool host_readable(const void* p, std::size_t n) { return n == 0 || !IsBadReadPtr(p, n); }
-
-bool host_store(float** dst, float* value) {
-  if (IsBadWritePtr(dst, sizeof *dst)) return false;
-  *dst = value;
-  return true;
-}
-
-#else
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -118,4 +106,3 @@ bool host_store(float** dst, float* value) {
   KernelCopy copy;
   return copy.scatter(&value, dst, sizeof value);
 }
-#endif
