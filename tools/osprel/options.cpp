@@ -19,23 +19,36 @@ bool parse_floats(const std::string& text, float* values, int count) {
   return n == count;
 }
 
+// A whole number from 1 to 256.
+bool parse_jobs(const std::string& text, int& jobs) {
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || value < 1 || value > 256) return false;
+  jobs = static_cast<int>(value);
+  return true;
+}
+
 }  // namespace
 
 const char* usage_text() {
   return "usage: osprel [--models DIR] [--no-fine] [--window top,height,left,width]\n"
-         "              [--sizes minprop,maxprop] [--json] [--draw OUT.png] IMAGE...\n"
+         "              [--sizes minprop,maxprop] [--json] [--draw OUT.png] IMAGE|FOLDER...\n"
+         "       osprel --jobs N [OPTIONS] IMAGE|FOLDER...\n"
          "       osprel --check-models DIR\n"
          "\n"
          "Finds the head in each picture and places the eyes (and, with fine detail,\n"
          "the facial landmarks), using the OsprelKTR library as a host would.\n"
+         "A FOLDER stands for every picture file below it (by extension), in path order.\n"
          "A picture that cannot be decoded or drawn is reported on its line.\n"
          "\n"
-         "  --models DIR   folder holding KTR.data and/or HS.data (default: the built model pack)\n"
+         "  --models DIR   folder holding KTR.data and/or HS.data (default: the installed or built model pack)\n"
          "  --no-fine      head and eyes only (HS.data); also chosen when DIR has no KTR.data\n"
          "  --window T,H,L,W  search window as proportions of the picture\n"
          "  --sizes MIN,MAX   head heights searched, as proportions of the window\n"
          "  --json         one JSON object per picture on standard output\n"
          "  --draw OUT.png draw the results; with several pictures OUT-1.png, OUT-2.png, ...\n"
+         "  --jobs N       analyse in N worker processes: one JSON line per picture, in the\n"
+         "                 order given, progress and a summary on standard error\n"
          "  --check-models DIR  read HS.data and KTR.data in DIR as the library does and say,\n"
          "                 for each, ok or which record fails at which byte\n"
          "\n"
@@ -66,6 +79,8 @@ bool parse_options(int argc, char** argv, OsprelOptions& options, bool& help, st
     } else if (arg == "--window" && has_value) {
       options.window_given = parse_floats(argv[++i], options.window, 4);
       if (!options.window_given) error = "--window needs four numbers: top,height,left,width";
+    } else if (arg == "--jobs" && has_value) {
+      if (!parse_jobs(argv[++i], options.jobs)) error = "--jobs needs a whole number from 1 to 256";
     } else if (arg == "--sizes" && has_value) {
       options.sizes_given = parse_floats(argv[++i], options.sizes, 2);
       if (!options.sizes_given) error = "--sizes needs two numbers: minprop,maxprop";

@@ -15,6 +15,7 @@ struct OsprelOptions {
   bool sizes_given = false;
   float sizes[2] = {0.2f, 0.99f};  // minprop, maxprop
   std::string draw_path;
+  int jobs = 0;  // worker processes of a batch run; 0: one picture after another in this process
   std::vector<std::string> images;
 };
 
