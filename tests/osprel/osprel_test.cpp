@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -245,6 +246,62 @@ TEST_F(Osprel, FineDetailPrintsAndDrawsEveryAnnotation) {
   const Run refused = run("--models " + packs + "refuses " + kPhoto);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.out.find("head found, but the eyes or the head check failed"), std::string::npos) << refused.out;
+}
+
+
+// A folder stands for the picture files below it, in path order (other files
+// are skipped); --jobs prints the same JSON objects as the one-by-one run in
+// that order, whatever the number of workers, and sums them up on stderr.
+TEST_F(Osprel, JobsKeepTheInputOrderAndTheOneByOneObjects) {
+  const fs::path photos = fs::path(OSPREL_TEST_DATA) / "photos";
+  const fs::path folder = path("folder");
+  const std::vector<std::string> names = {"b/astronaut.JPG", "a/z/grace.jpg", "a/coffee.jpg", "a/camera.png",
+                                          "b/grace.jpeg",    "c.jpg",         "a/z/d/grace.png"};
+  const char* const sources[] = {"astronaut_640x480.jpg", "grace_hopper.jpg", "coffee.jpg", "camera.png",
+                                 "grace_hopper.jpg",      "grace_hopper.jpg", "grace_hopper.jpg"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    fs::create_directories((folder / names[i]).parent_path());
+    fs::copy_file(photos / sources[i], folder / names[i]);
+  }
+  WriteFile(folder / "a" / "notes.txt", "not a picture");
+  WriteFile(folder / "a" / "broken.png", "not a picture either");
+  const std::string inputs = folder.string() + " " + kPhoto + " " + path("missing.jpg");
+  const std::string models = "--models " + std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/accepts ";
+
+  const Run one_by_one = run(models + "--json " + inputs);
+  const Run one_job = run(models + "--jobs 1 " + inputs);
+  const Run two_jobs = run(models + "--jobs 2 " + inputs);
+  EXPECT_EQ(one_job.out, one_by_one.out);
+  EXPECT_EQ(two_jobs.out, one_by_one.out);
+  EXPECT_EQ(two_jobs.status, 1) << "a broken, a missing and a head-free picture";
+
+  const std::string order[] = {"a/broken.png", "a/camera.png", "a/coffee.jpg", "a/z/d/grace.png", "a/z/grace.jpg",
+                               "b/astronaut.JPG", "b/grace.jpeg", "c.jpg"};
+  std::size_t at = 0;
+  for (const std::string& name : order) {
+    at = two_jobs.out.find("{\"image\": \"" + (folder / name).string() + "\"", at);
+    ASSERT_NE(at, std::string::npos) << name << " in order in\n" << two_jobs.out;
+  }
+  EXPECT_NE(two_jobs.out.find("{\"image\": \"" + kPhoto + "\"", at), std::string::npos);
+  EXPECT_EQ(std::count(two_jobs.out.begin(), two_jobs.out.end(), '\n'), 10) << two_jobs.out;
+  EXPECT_NE(two_jobs.out.find("\"annotations\": "), std::string::npos);
+  EXPECT_NE(two_jobs.err.find("osprel: 10 pictures, 6 heads found, 2 failures, "), std::string::npos) << two_jobs.err;
+  EXPECT_NE(two_jobs.err.find(" pictures/s ("), std::string::npos) << two_jobs.err;
+  EXPECT_NE(two_jobs.err.find(", 2 jobs)\n"), std::string::npos) << two_jobs.err;
+}
+
+TEST_F(Osprel, JobsAndFoldersRefuseWhatTheyCannotRun) {
+  for (const char* jobs : {"0", "x", "2x", "-1", "257"}) {
+    const Run r = run("--jobs " + std::string(jobs) + " " + kPhoto);
+    EXPECT_EQ(r.status, 2) << jobs;
+    EXPECT_NE(r.err.find("--jobs needs a whole number from 1 to 256"), std::string::npos) << jobs << ": " << r.err;
+  }
+  fs::create_directories(path("empty"));
+  WriteFile(path("empty") + "/notes.txt", "no picture");
+  const Run empty = run("--jobs 2 " + path("empty"));
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_TRUE(empty.out.empty()) << empty.out;
+  EXPECT_NE(empty.err.find("osprel: no picture files in the folders given"), std::string::npos) << empty.err;
 }
 
 }  // namespace
