@@ -1,6 +1,7 @@
 # Finds the OpenCV modules the project uses from Debian's per-module -dev
 # packages, which ship headers and libraries but no CMake package file.
-# Defines OpenCV::<module> imported targets and OpenCV_LIBS.
+# Defines OpenCV::<module> imported targets and OpenCV_LIBS (the modules
+# found); a module asked for in OPTIONAL_COMPONENTS may be missing.
 find_path(OpenCVParts_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4)
 set(OpenCV_LIBS "")
 set(_missing "")
@@ -14,7 +15,7 @@ foreach(module ${OpenCVParts_FIND_COMPONENTS})
         INTERFACE_INCLUDE_DIRECTORIES ${OpenCVParts_INCLUDE_DIR})
     endif()
     list(APPEND OpenCV_LIBS OpenCV::${module})
-  else()
+  elseif(OpenCVParts_FIND_REQUIRED_${module})
     list(APPEND _missing ${module})
   endif()
 endforeach()

@@ -9,7 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 photo=${1:-$root/tests/data/photos/grace_hopper.jpg}
 "$root/scripts/setup.sh" run
 BUILD_DIR=$root/build BUILD_TARGETS="osprel osprel_models" "$root/scripts/build.sh" \
-  -DOSPREL_BUILD_TESTS=OFF -DOSPREL_BUILD_BENCH=OFF -DOSPREL_BUILD_INSTALLER=OFF > "$root/build.demo.log" 2>&1 || { tail -40 "$root/build.demo.log"; exit 1; }
+  -DOSPREL_BUILD_TESTS=OFF -DOSPREL_BUILD_BENCH=OFF -DOSPREL_BUILD_INSTALLER=OFF -DOSPREL_BUILD_WINDOWS=OFF \
+  > "$root/build.demo.log" 2>&1 || { tail -40 "$root/build.demo.log"; exit 1; }
 status=0
 "$root/build/tools/osprel/osprel" --json --draw "$root/build/demo.png" "$photo" || status=$?
 if [ "$status" -eq 0 ]; then
