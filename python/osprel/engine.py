@@ -19,7 +19,10 @@ from .library import SOURCE_ROOT, last_error, load_library
 from .results import Analysis
 
 MODELS_VARIABLE = "OSPREL_MODELS"
-BUILD_TREE_MODELS = SOURCE_ROOT / "build" / "models"
+# Looked at in this order when neither the caller nor OSPREL_MODELS names a
+# folder: the source checkout's build tree, then where an install puts the pack.
+DEFAULT_MODELS = [SOURCE_ROOT / "build" / "models", Path("/usr/local/share/osprel/models"),
+                  Path("/usr/share/osprel/models")]
 
 # Put in the library's error slot before each picture. The library replaces
 # it only on a failure that has a message, so after a 0 answer it tells "no
@@ -32,12 +35,14 @@ _loaded = None  # (models folder, fine detail) of this process's engine
 
 
 def resolve_models_dir(models_dir=None):
-    """The models folder: the argument, else OSPREL_MODELS, else the build tree's."""
+    """The models folder: the argument, else OSPREL_MODELS, else the first
+    of DEFAULT_MODELS that exists."""
     chosen = models_dir or os.environ.get(MODELS_VARIABLE)
     if chosen:
         return os.path.realpath(chosen)
-    if BUILD_TREE_MODELS.is_dir():
-        return str(BUILD_TREE_MODELS)
+    for folder in DEFAULT_MODELS:
+        if folder.is_dir():
+            return str(folder)
     raise OsprelError("no models folder: pass models_dir or set %s" % MODELS_VARIABLE)
 
 
