@@ -255,16 +255,17 @@ TEST_F(Osprel, FineDetailPrintsAndDrawsEveryAnnotation) {
 TEST_F(Osprel, JobsKeepTheInputOrderAndTheOneByOneObjects) {
   const fs::path photos = fs::path(OSPREL_TEST_DATA) / "photos";
   const fs::path folder = path("folder");
-  const std::vector<std::string> names = {"b/astronaut.JPG", "a/z/grace.jpg", "a/coffee.jpg", "a/camera.png",
-                                          "b/grace.jpeg",    "c.jpg",         "a/z/d/grace.png"};
-  const char* const sources[] = {"astronaut_640x480.jpg", "grace_hopper.jpg", "coffee.jpg", "camera.png",
-                                 "grace_hopper.jpg",      "grace_hopper.jpg", "grace_hopper.jpg"};
+  const std::vector<std::string> names = {"b/astronaut.JPG", "a/z/grace.jpg", "a/coffee.jpg", "c.jpeg",
+                                          "a/z/d/grace.png"};
+  const char* const sources[] = {"astronaut_640x480.jpg", "grace_hopper.jpg", "coffee.jpg", "grace_hopper.jpg",
+                                 "grace_hopper.jpg"};
   for (std::size_t i = 0; i < names.size(); ++i) {
     fs::create_directories((folder / names[i]).parent_path());
     fs::copy_file(photos / sources[i], folder / names[i]);
   }
   WriteFile(folder / "a" / "notes.txt", "not a picture");
-  WriteFile(folder / "a" / "broken.png", "not a picture either");
+  // Second in path order and answered at once, while the first is still searched.
+  WriteFile(folder / "a" / "z" / "broken.png", "not a picture either");
   const std::string inputs = folder.string() + " " + kPhoto + " " + path("missing.jpg");
   const std::string models = "--models " + std::string(OSPREL_BINARY_DIR) + "/tests/synthetic/packs/accepts ";
 
@@ -275,17 +276,17 @@ TEST_F(Osprel, JobsKeepTheInputOrderAndTheOneByOneObjects) {
   EXPECT_EQ(two_jobs.out, one_by_one.out);
   EXPECT_EQ(two_jobs.status, 1) << "a broken, a missing and a head-free picture";
 
-  const std::string order[] = {"a/broken.png", "a/camera.png", "a/coffee.jpg", "a/z/d/grace.png", "a/z/grace.jpg",
-                               "b/astronaut.JPG", "b/grace.jpeg", "c.jpg"};
+  const std::string order[] = {"a/coffee.jpg", "a/z/broken.png", "a/z/d/grace.png", "a/z/grace.jpg",
+                               "b/astronaut.JPG", "c.jpeg"};
   std::size_t at = 0;
   for (const std::string& name : order) {
     at = two_jobs.out.find("{\"image\": \"" + (folder / name).string() + "\"", at);
     ASSERT_NE(at, std::string::npos) << name << " in order in\n" << two_jobs.out;
   }
   EXPECT_NE(two_jobs.out.find("{\"image\": \"" + kPhoto + "\"", at), std::string::npos);
-  EXPECT_EQ(std::count(two_jobs.out.begin(), two_jobs.out.end(), '\n'), 10) << two_jobs.out;
+  EXPECT_EQ(std::count(two_jobs.out.begin(), two_jobs.out.end(), '\n'), 8) << two_jobs.out;
   EXPECT_NE(two_jobs.out.find("\"annotations\": "), std::string::npos);
-  EXPECT_NE(two_jobs.err.find("osprel: 10 pictures, 6 heads found, 2 failures, "), std::string::npos) << two_jobs.err;
+  EXPECT_NE(two_jobs.err.find("osprel: 8 pictures, 5 heads found, 2 failures, "), std::string::npos) << two_jobs.err;
   EXPECT_NE(two_jobs.err.find(" pictures/s ("), std::string::npos) << two_jobs.err;
   EXPECT_NE(two_jobs.err.find(", 2 jobs)\n"), std::string::npos) << two_jobs.err;
 }
