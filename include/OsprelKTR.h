@@ -29,7 +29,9 @@
 
 #if defined(_WIN32)
 #if defined(OSPREL_BUILDING_LIBRARY)
-#define PV_API __declspec(dllexport)
+/* The DLL's module-definition file names its exports (on 32-bit Windows the
+ * decorated standard-call names, _PV_Initialize@8 and so on). */
+#define PV_API
 #else
 #define PV_API __declspec(dllimport)
 #endif

@@ -11,11 +11,13 @@ if [ "${1:-}" = "--sanitize" ]; then
   # -O1 with line tables: what the sanitizers' reports need, compiled in
   # half the time of -O2 -g.
   "$root/scripts/build.sh" -DOSPREL_SANITIZE=ON -DOSPREL_BUILD_TESTS=ON -DOSPREL_BUILD_BENCH=OFF -DOSPREL_BUILD_INSTALLER=OFF \
+    -DOSPREL_BUILD_WINDOWS=OFF \
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
 else
   export BUILD_DIR=$root/build
   # The options are given in full: the run command (scripts/demo.sh) may
   # have configured build/ without the tests.
-  "$root/scripts/build.sh" -DOSPREL_BUILD_TESTS=ON -DOSPREL_BUILD_BENCH=ON -DOSPREL_BUILD_INSTALLER=ON
+  "$root/scripts/build.sh" -DOSPREL_BUILD_TESTS=ON -DOSPREL_BUILD_BENCH=ON -DOSPREL_BUILD_INSTALLER=ON \
+    -DOSPREL_BUILD_WINDOWS=ON
 fi
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j2

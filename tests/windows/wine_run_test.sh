@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under Wine in the prefix that wine_prefix.sh
+# made. Status 77: skipped (program not built, no Wine prefix).
+#   wine_run_test.sh PREFIX pool WORKER_POOL_RUN.exe
+#       the program's own checks decide
+#   wine_run_test.sh PREFIX host HOST_RUN.exe DLL LINUX_HOST_RUN LINUX_LIBRARY DATA_DIR FINE PICTURE
+#       host_run over the DLL under Wine and over the Linux library natively
+#       must print the same lines (results to the bit); a few of the lines
+#       are also checked against what they must say.
+set -uo pipefail
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+unset DISPLAY
+shift
+mode=$1 exe=$2
+[ -f "$exe" ] || skip "$exe was not built (no mingw-w64 cross compiler: run scripts/setup.sh)"
+[ -d "$WINEPREFIX" ] || skip "no Wine prefix (Wine missing, or wine_prefix.sh could not make one)"
+tmp=$(mktemp -d "${TMPDIR:-/tmp}/osprel-wine.XXXXXX")
+trap 'rm -rf "$tmp"' EXIT
+
+if [ "$mode" = pool ]; then
+  wine "$exe"
+  exit $?
+fi
+
+dll=$3 linux_run=$4 linux_library=$5 data_dir=$6 fine=$7 picture=$8
+[ -f "$dll" ] || skip "$dll was not built"
+[ -d "$data_dir" ] || skip "no model folder $data_dir"
+windows_path() { winepath -w "$1" 2>/dev/null; }
+
+"$linux_run" "$linux_library" "$data_dir" "$fine" "$picture" >"$tmp/linux.txt" 2>"$tmp/linux.err"
+linux_status=$?
+wine "$exe" "$(windows_path "$dll")" "$(windows_path "$data_dir")" "$fine" "$(windows_path "$picture")" \
+  2>"$tmp/windows.err" | tr -d '\r' >"$tmp/windows.txt"
+windows_status=${PIPESTATUS[0]}
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+[ "$linux_status" -eq 0 ] || fail "host_run over the Linux library exited $linux_status: $(cat "$tmp/linux.err")"
+[ "$windows_status" -eq 0 ] || fail "host_run.exe under Wine exited $windows_status: $(cat "$tmp/windows.err")"
+if ! diff -u --label linux "$tmp/linux.txt" --label windows "$tmp/windows.txt"; then
+  fail "the DLL's answers differ from the Linux library's"
+fi
+while IFS= read -r line; do
+  grep -qxF -- "$line" "$tmp/windows.txt" || fail "missing under Wine: $line"
+done <<'LINES'
+PV_Initialize(data) = 1 [Failed to locate a head]
+PV_ProcessImage(20000 x 20000) = -1 [Failed to set image, rows*cols above 268435456 pixels]
+PV_ProcessImageEx(one byte short) = -1 [Failed to set image, *p_data probably not large enough]
+PV_ProcessImage(one row more than readable) = -1 [Failed to set image, *p_data probably not large enough]
+PV_ProcessImage(pixels at 16) = -1 [Failed to set image, *p_data probably not large enough]
+PV_ProcessImage(photo, BGR, top row first) = 1 [Failed to set image, *p_data probably not large enough]
+PV_GetEyes(read-only, &p) = 0 [PV_GetEyes() Caused Exception when copying pointers]
+  first pointer stored before the fault: yes
+  the same addresses twice: yes
+unloaded: yes
+LINES
+echo "--- host_run.exe under Wine:"
+cat "$tmp/windows.txt"
+[ "$failures" -eq 0 ] && echo "the same answers on both"
+[ "$failures" -eq 0 ]
