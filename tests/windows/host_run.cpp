@@ -6,9 +6,11 @@
 // Linux build over the .so and of the Windows build over the DLL can be
 // compared line for line.
 //
-// Usage: host_run LIBRARY DATA_DIR FINE_DETAIL PICTURE
+// Usage: host_run LIBRARY DATA_DIR FINE_DETAIL PICTURE [BAD_DATA_DIR...]
 // PICTURE: rows and columns as two little-endian int32, then the rows of
 // blue-green-red pixels, top row first (photo_to_raw writes it).
+// BAD_DATA_DIR: folders whose data files must not load (truncated files,
+// folders in the files' place), tried before DATA_DIR.
 // Exit status: 0 when the library loaded, every export resolved and the
 // library unloaded again; 1 otherwise.
 
@@ -113,10 +115,14 @@ void before_initialisation(const Exports& pv, const Picture& picture) {
        pv.ProcessImage(picture.rows, picture.cols, picture.pixels.data(), 0, 0));
 }
 
-void initialisation(const Exports& pv, const char* data_dir, int fine_detail) {
+void initialisation(const Exports& pv, const char* data_dir, int fine_detail, char** bad_dirs, int bad_count) {
   show(pv, "PV_Initialize(null)", pv.Initialize(nullptr, fine_detail));
   show(pv, "PV_Initialize(\"\")", pv.Initialize("", fine_detail));
   show(pv, "PV_Initialize(missing folder)", pv.Initialize("no such folder", fine_detail));
+  for (int i = 0; i < bad_count; ++i) {
+    std::printf("bad data folder %d: ", i + 1);
+    show(pv, "PV_Initialize", pv.Initialize(bad_dirs[i], fine_detail));
+  }
   show(pv, "PV_Initialize(data)", pv.Initialize(data_dir, fine_detail));
 }
 
@@ -193,8 +199,8 @@ void bad_pointers(const Exports& pv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: host_run LIBRARY DATA_DIR FINE_DETAIL PICTURE\n");
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: host_run LIBRARY DATA_DIR FINE_DETAIL PICTURE [BAD_DATA_DIR...]\n");
     return 1;
   }
   Picture picture;
@@ -206,7 +212,7 @@ int main(int argc, char** argv) {
   Exports pv{};
   if (!library || !resolve_all(library, pv)) return 1;
   before_initialisation(pv, picture);
-  initialisation(pv, argv[2], argv[3][0] == '1' ? 1 : 0);
+  initialisation(pv, argv[2], argv[3][0] == '1' ? 1 : 0, argv + 5, argc - 5);
   refused_pictures(pv, picture);
   analyse(pv, picture);
   bad_pointers(pv);

@@ -33,10 +33,20 @@ dll=$3 linux_run=$4 linux_library=$5 data_dir=$6 fine=$7 picture=$8
 [ -d "$data_dir" ] || skip "no model folder $data_dir"
 windows_path() { winepath -w "$1" 2>/dev/null; }
 
-"$linux_run" "$linux_library" "$data_dir" "$fine" "$picture" >"$tmp/linux.txt" 2>"$tmp/linux.err"
+# Data that must not load: the files cut short, and folders in their place.
+mkdir -p "$tmp/truncated" "$tmp/folders/HS.data" "$tmp/folders/KTR.data"
+for file in HS.data KTR.data; do
+  [ -f "$data_dir/$file" ] && head -c 1000 "$data_dir/$file" >"$tmp/truncated/$file"
+done
+
+# The data folder is named with a trailing separator: the library adds its
+# own, and the doubled separator still finds the file.
+"$linux_run" "$linux_library" "$data_dir/" "$fine" "$picture" "$tmp/truncated" "$tmp/folders" \
+  >"$tmp/linux.txt" 2>"$tmp/linux.err"
 linux_status=$?
-wine "$exe" "$(windows_path "$dll")" "$(windows_path "$data_dir")" "$fine" "$(windows_path "$picture")" \
-  2>"$tmp/windows.err" | tr -d '\r' >"$tmp/windows.txt"
+wine "$exe" "$(windows_path "$dll")" "$(windows_path "$data_dir")\\" "$fine" "$(windows_path "$picture")" \
+  "$(windows_path "$tmp/truncated")" "$(windows_path "$tmp/folders")" 2>"$tmp/windows.err" |
+  tr -d '\r' >"$tmp/windows.txt"
 windows_status=${PIPESTATUS[0]}
 
 failures=0
@@ -52,6 +62,8 @@ fi
 while IFS= read -r line; do
   grep -qxF -- "$line" "$tmp/windows.txt" || fail "missing under Wine: $line"
 done <<'LINES'
+bad data folder 1: PV_Initialize = 0 [Failed to locate a head]
+bad data folder 2: PV_Initialize = 0 [Failed to locate a head]
 PV_Initialize(data) = 1 [Failed to locate a head]
 PV_ProcessImage(20000 x 20000) = -1 [Failed to set image, rows*cols above 268435456 pixels]
 PV_ProcessImageEx(one byte short) = -1 [Failed to set image, *p_data probably not large enough]
