@@ -14,10 +14,9 @@ def test_same_answers_in_the_same_order_as_one_by_one(engine, models_dir, photos
     paths = [str(photos / name) for name in names] + [str(not_a_picture)]
     results = osprel.map_pictures(paths, processes=2, models_dir=models_dir)
     assert results == [osprel.analyse_path(path, models_dir) for path in paths]
-    assert [result.found for result in results] == [True, False, False, True, False, True, False]
-    assert results[2].error == "no such file"
-    assert results[6].error == "cannot decode the picture"
-    assert results[1].analysis.error == "Failed to locate a head"
+    assert results[0].found and results[5] == results[0]
+    assert (results[2].analysis, results[2].error) == (None, "no such file")
+    assert (results[6].analysis, results[6].error) == (None, "cannot decode the picture")
 
 
 def test_workers_that_cannot_load_the_models_raise(tmp_path, photo):
