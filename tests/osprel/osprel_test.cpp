@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -289,6 +292,49 @@ TEST_F(Osprel, JobsKeepTheInputOrderAndTheOneByOneObjects) {
   EXPECT_NE(two_jobs.err.find("osprel: 8 pictures, 5 heads found, 2 failures, "), std::string::npos) << two_jobs.err;
   EXPECT_NE(two_jobs.err.find(" pictures/s ("), std::string::npos) << two_jobs.err;
   EXPECT_NE(two_jobs.err.find(", 2 jobs)\n"), std::string::npos) << two_jobs.err;
+}
+
+// A worker killed while it holds a picture costs only that picture: its line
+// says how the worker ended, a new worker takes the rest, and every picture
+// still gets its line, in order.
+TEST_F(Osprel, AKilledWorkerLosesOnlyItsPicture) {
+  const fs::path folder = path("many");
+  fs::create_directories(folder);
+  const int count = 12;
+  for (int i = 0; i < count; ++i) {
+    fs::copy_file(fs::path(OSPREL_TEST_DATA) / "photos" / "astronaut_640x480.jpg",
+                  folder / (std::to_string(100 + i) + ".jpg"));
+  }
+  const std::string out = path("out"), err = path("err");
+  std::fflush(nullptr);
+  const pid_t osprel = fork();
+  if (osprel == 0) {
+    if (std::freopen(out.c_str(), "w", stdout) && std::freopen(err.c_str(), "w", stderr)) {
+      execl(OSPREL_PROGRAM, "osprel", "--jobs", "1", folder.c_str(), static_cast<char*>(nullptr));
+    }
+    _exit(127);
+  }
+  ASSERT_GT(osprel, 0);
+  for (int wait = 0; wait < 3000 && ReadFile(out).find('\n') == std::string::npos; ++wait) usleep(10000);
+  const std::string proc = "/proc/" + std::to_string(osprel);
+  const pid_t worker = std::atoi(ReadFile(proc + "/task/" + std::to_string(osprel) + "/children").c_str());
+  ASSERT_GT(worker, 0) << "osprel's worker process: " << ReadFile(err);
+  kill(worker, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(osprel, &status, 0), osprel);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+
+  const std::string lines = ReadFile(out);
+  std::size_t at = 0;
+  for (int i = 0; i < count; ++i) {
+    at = lines.find("{\"image\": \"" + (folder / (std::to_string(100 + i) + ".jpg")).string() + "\"", at);
+    ASSERT_NE(at, std::string::npos) << i << " in order in\n" << lines;
+  }
+  const std::string lost = "\"error\": \"the worker process analysing it ended (signal Killed)\"";
+  EXPECT_NE(lines.find(lost), std::string::npos) << lines;
+  EXPECT_EQ(lines.find(lost), lines.rfind(lost)) << lines;
+  EXPECT_NE(ReadFile(err).find("osprel: 12 pictures, 11 heads found, 1 failures, "), std::string::npos)
+      << ReadFile(err);
 }
 
 TEST_F(Osprel, JobsAndFoldersRefuseWhatTheyCannotRun) {
