@@ -5,7 +5,7 @@ first column, y rows from its first (top) row. The subject's right eye is on
 the picture's left.
 """
 
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from typing import NamedTuple, Optional, Tuple
 
 
@@ -83,7 +83,7 @@ class PictureResult:
     """
 
     path: str
-    analysis: Optional[Analysis] = field(default=None)
+    analysis: Optional[Analysis] = None
     error: Optional[str] = None
 
     @property
