@@ -124,6 +124,28 @@ void NeuralNet::build_links() {
     link->source = &m_units[c.from];
     c.link = link;
   }
+  build_independent_runs();
+}
+
+// Unit u + n joins the run of u while it reads none of the units u .. u+n-1,
+// whose new activations it would need; reading itself or later units is
+// allowed (those are read before they change either way).
+void NeuralNet::build_independent_runs() {
+  m_independent_runs.resize(0, m_n_units - 1);
+  for (std::int32_t u = 0; u < m_n_units; ++u) {
+    std::int32_t run = 1;
+    while (run < kMaxIndependentRun && u + run < m_n_units && !reads_units(u + run, u, u + run)) ++run;
+    m_independent_runs[u] = run;
+  }
+}
+
+bool NeuralNet::reads_units(std::int32_t unit, std::int32_t first, std::int32_t end) const {
+  const NetUnit& reader = m_units[unit];
+  for (const NetLink* l = reader.links; l != reader.links + reader.n_links; ++l) {
+    const std::ptrdiff_t source = l->source - m_units.block();
+    if (source >= first && source < end) return true;
+  }
+  return false;
 }
 
 bool NeuralNet::set_weights(const float* weights, std::size_t count) {
@@ -151,10 +173,53 @@ bool LoadWeights(NeuralNet& net, const char* name) {
 
 namespace {
 
-float weighted_sum(const NetUnit& unit) {
-  float sum = 0.0f;
-  for (const NetLink* l = unit.links; l != unit.links + unit.n_links; ++l) sum += l->weight * l->source->activation;
-  return sum;
+// Adds link k of each of N units to its sum.
+template <int N>
+void add_links(const NetUnit* units, std::int32_t first, std::int32_t end, float* sums) {
+  float s[N];
+  for (int i = 0; i < N; ++i) s[i] = sums[i];
+  for (std::int32_t k = first; k < end; ++k) {
+    for (int i = 0; i < N; ++i) s[i] += units[i].links[k].weight * units[i].links[k].source->activation;
+  }
+  for (int i = 0; i < N; ++i) sums[i] = s[i];
+}
+
+// The weighted sums of `count` (at most kMaxIndependentRun) consecutive units
+// that read none of each other's new activations, in single precision. The
+// additions of the units are interleaved so that their chains overlap in the
+// processor; each unit's sum still runs over its own links in their stored
+// order, exactly as one unit alone would be summed.
+void weighted_sums(const NetUnit* units, std::int32_t count, float* sums) {
+  static_assert(NeuralNet::kMaxIndependentRun == 4, "one case per run length");
+  std::int32_t common = units[0].n_links;
+  for (std::int32_t i = 0; i < count; ++i) {
+    sums[i] = 0.0f;
+    common = std::min(common, units[i].n_links);
+  }
+  switch (count) {
+    case 4: add_links<4>(units, 0, common, sums); break;
+    case 3: add_links<3>(units, 0, common, sums); break;
+    case 2: add_links<2>(units, 0, common, sums); break;
+    default: common = 0;
+  }
+  for (std::int32_t i = 0; i < count; ++i) add_links<1>(units + i, common, units[i].n_links, sums + i);
+}
+
+bool is_weighted(std::int32_t type) { return type == kTanhUnit || type == kLinearUnit; }
+
+float weighted_activation(std::int32_t type, float sum) {
+  return type == kTanhUnit ? static_cast<float>(std::tanh(static_cast<double>(sum))) : sum;
+}
+
+// The number of units from u on that can be summed together: the independent
+// run of u, cut at the end of the network and at the first unit that is not
+// a weighted-sum unit.
+std::int32_t weighted_run(const NeuralNet& net, const NetUnit* u) {
+  const std::int32_t index = static_cast<std::int32_t>(u - net.units());
+  const std::int32_t run = std::min(net.independent_run(index), net.unit_count() - index);
+  std::int32_t n = 0;
+  while (n < run && is_weighted(u[n].type)) ++n;
+  return n;
 }
 
 // Folds the activations of the links not from the bias unit into `value`,
@@ -193,19 +258,22 @@ float two_of_three_activation(const NetUnit& unit, const NetUnit* bias) {
 float FastForwardPass(NeuralNet& net) {
   NetUnit* units = net.units();
   const NetUnit* bias = units;
-  for (NetUnit* u = units + net.first_evaluated(); u != units + net.unit_count(); ++u) {
+  NetUnit* const end = units + net.unit_count();
+  for (NetUnit* u = units + net.first_evaluated(); u != end; ++u) {
+    const std::int32_t run = weighted_run(net, u);
+    if (run > 0) {
+      float sums[NeuralNet::kMaxIndependentRun];
+      weighted_sums(u, run, sums);
+      for (std::int32_t i = 0; i < run; ++i) u[i].activation = weighted_activation(u[i].type, sums[i]);
+      u += run - 1;
+      continue;
+    }
     switch (u->type) {
-      case kTanhUnit:
-        u->activation = static_cast<float>(std::tanh(static_cast<double>(weighted_sum(*u))));
-        break;
       case kOrUnit:
         u->activation = or_activation(*u, bias);
         break;
       case kTwoOfThreeUnit:
         u->activation = two_of_three_activation(*u, bias);
-        break;
-      case kLinearUnit:
-        u->activation = weighted_sum(*u);
         break;
       case kProductUnit:
         u->activation = fold_inputs(*u, bias, 1.0f, [](float p, float a) { return p * a; });

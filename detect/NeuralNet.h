@@ -103,6 +103,12 @@ class NeuralNet {
   const NetGroup& group(std::int32_t group) const { return m_groups[group]; }
   const NetConnection& connection(std::int32_t k) const { return m_connections[k]; }
 
+  // How many units from `unit` on (1 .. kMaxIndependentRun) read none of the
+  // new activations of the units before them in that run, so that their
+  // weighted sums can be taken together.
+  static constexpr std::int32_t kMaxIndependentRun = 4;
+  std::int32_t independent_run(std::int32_t unit) const { return m_independent_runs[unit]; }
+
   // Writes weight k into the link of connection k; false (nothing written)
   // unless there is exactly one weight per connection.
   bool set_weights(const float* weights, std::size_t count);
@@ -118,6 +124,8 @@ class NeuralNet {
   bool read_connections(TextReader& text);
   void build_groups();
   void build_links();
+  void build_independent_runs();
+  bool reads_units(std::int32_t unit, std::int32_t first, std::int32_t end) const;
 
   std::int32_t m_n_units = 0;
   std::int32_t m_n_inputs = 0;
@@ -132,6 +140,7 @@ class NeuralNet {
   RK_Array<NetUnit> m_units;
   RK_Array<NetConnection> m_connections;
   RK_Array<NetLink> m_links;
+  RK_Array<std::int32_t> m_independent_runs;
 };
 
 // The compiled-in network named by the first of the keys "umec", "face17c",

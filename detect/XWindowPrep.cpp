@@ -15,7 +15,7 @@ std::int32_t face_mask_margin(std::int32_t r) {
 // histogram counts the values whose mask byte is not 0 (all of them without a
 // mask), value v maps to (2 K(v) + h(v)) / n - 1, and input k is the mapped
 // value values[order ? order[k] : k]. Only the span of values present is
-// cleared and mapped.
+// cleared and mapped; without a mask, only the values present.
 template <class Value>
 void equalise(const Value* values, std::int32_t count, const unsigned char* mask, const std::int32_t* order,
               float* inputs) {
@@ -35,6 +35,7 @@ void equalise(const Value* values, std::int32_t count, const unsigned char* mask
   float map[kLightingLevels];
   std::int32_t below = 0;
   for (std::int32_t v = low; v <= high; ++v) {
+    if (mask == nullptr && histogram[v] == 0) continue;
     map[v] = static_cast<float>((2.0 * below + histogram[v]) / counted - 1.0);
     below += histogram[v];
   }
@@ -133,5 +134,6 @@ void XWindowPrep::face_inputs(const unsigned char* window, float* inputs) const 
 }
 
 void XWindowPrep::eye_inputs(const unsigned char* window, bool mirrored, float* inputs) const {
-  equalise(window, kEyeInputs, m_eye_mask.pixels(), mirrored ? kMirroredEye.index : nullptr, inputs);
+  // The eye mask holds every pixel of the window, so no mask is the same.
+  equalise(window, kEyeInputs, nullptr, mirrored ? kMirroredEye.index : nullptr, inputs);
 }

@@ -143,6 +143,67 @@ TEST(FastForwardPass, LayersInNumberOrderAndTheFirstOutputReturned) {
   EXPECT_EQ(net->units()[6].activation, static_cast<float>(std::tanh(3.0)));
 }
 
+// Units are evaluated in number order even where several are summed
+// together: unit 3 reads unit 2's new activation and unit 5's from before the
+// pass (1.0 at creation, then the last pass's); units 4 and 6 read neither.
+TEST(FastForwardPass, UnitsReadEarlierUnitsNewAndLaterUnitsOld) {
+  const std::vector<std::string> text = {
+      "7 units", "2 inputs", "0 0 0 0", "1 1 0 0", "3 hiddens", "2 2 0 0", "3 2 0 1", "4 2 0 2",
+      "2 outputs", "5 3 0 0", "6 3 0 1", "7 conns", "1 2 -1", "5 3 -1", "2 4 -1", "1 5 -1", "0 6 -1",
+      "2 3 -1", "0 4 -1"};
+  const std::unique_ptr<NeuralNet> net = Built(text, {0.5f, 0.25f, 2.0f, -1.0f, 0.75f, 1.0f, 0.125f});
+  ASSERT_NE(net, nullptr);
+  for (std::int32_t u = 2; u < 7; ++u) net->units()[u].type = kLinearUnit;
+  const float input = 0.5f;
+  net->set_inputs(&input);
+  float unit5_before = 1.0f;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    const float u2 = 0.5f * 0.5f;
+    const float u3 = 0.25f * unit5_before + 1.0f * u2;
+    const float u4 = 2.0f * u2 + 0.125f;
+    const float u5 = -1.0f * 0.5f;
+    EXPECT_EQ(FastForwardPass(*net), u5);
+    EXPECT_EQ(net->units()[2].activation, u2);
+    EXPECT_EQ(net->units()[3].activation, u3);
+    EXPECT_EQ(net->units()[4].activation, u4);
+    EXPECT_EQ(net->units()[6].activation, 0.75f);
+    unit5_before = u5;
+  }
+}
+
+// The compiled-in networks against a plain evaluation, one unit at a time in
+// number order, on random inputs: every activation bit for bit.
+TEST(FastForwardPass, CompiledNetworksEqualUnitByUnitEvaluation) {
+  std::uint32_t state = 12345;
+  for (const char* name : {"umec", "face17c", "face18c", "eye"}) {
+    SCOPED_TRACE(name);
+    const std::unique_ptr<NeuralNet> net = LoadNetwork(name);
+    ASSERT_NE(net, nullptr);
+    ASSERT_TRUE(LoadWeights(*net, name));
+    std::vector<float> inputs(static_cast<std::size_t>(net->input_count() - 1));
+    for (int trial = 0; trial < 20; ++trial) {
+      for (float& v : inputs) {
+        state = state * 1664525u + 1013904223u;
+        v = static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
+      }
+      net->set_inputs(inputs.data());
+      std::vector<float> expected(static_cast<std::size_t>(net->unit_count()));
+      for (std::int32_t u = 0; u < net->unit_count(); ++u) expected[u] = net->units()[u].activation;
+      for (std::int32_t u = net->first_evaluated(); u < net->unit_count(); ++u) {
+        const NetUnit& unit = net->units()[u];
+        float sum = 0.0f;
+        for (std::int32_t k = 0; k < unit.n_links; ++k) {
+          sum += unit.links[k].weight * expected[unit.links[k].source - net->units()];
+        }
+        expected[u] = static_cast<float>(std::tanh(static_cast<double>(sum)));
+      }
+      EXPECT_EQ(FastForwardPass(*net), expected[net->first_output()]);
+      for (std::int32_t u = 0; u < net->unit_count(); ++u) ASSERT_EQ(net->units()[u].activation, expected[u]) << u;
+    }
+  }
+}
+
 TEST(FastForwardPassDeathTest, UnknownUnitTypeEndsTheProcess) {
   const std::unique_ptr<NeuralNet> net = Built(kOneUnitText, {0.5f, 0.25f, -2.0f, 1.5f});
   ASSERT_NE(net, nullptr);
