@@ -31,11 +31,9 @@ done
 [ -f "$data/README.md" ] && [ -d "$data/faces5" ] || { echo "train_networks.sh: no research data in $data" >&2; exit 1; }
 data=$(cd "$data" && pwd)
 
-# The data version: a digest of every file's name and contents.
 echo "train_networks.sh: hashing the data in $data" >&2
-data_version=$(cd "$data" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum | sha256sum | cut -c1-16)
-files=$(find "$data" -type f | wc -l)
-data_version="sha256:$data_version ($files files)"
+. "$root/scripts/data_version.sh"
+data_version=$(data_version "$data")
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSPREL_BUILD_TESTS=OFF -DOSPREL_BUILD_BENCH=OFF \
   -DOSPREL_BUILD_INSTALLER=OFF > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }

@@ -148,18 +148,19 @@ struct ModelCascade {
 };
 
 // The model pack's cascades, one of each distinct record (HS.data and
-// head.cascade hold the same bytes; the model pack test checks that).
+// head.cascade hold the same bytes, the model pack test checks that; OpenCV's
+// framed head cascade lies beside them).
 std::vector<ModelCascade> model_cascades() {
   std::vector<ModelCascade> out;
   std::vector<std::vector<unsigned char>> seen;
-  for (const char* name : {"HS.data", "head.cascade", "verify.cascade"}) {
+  for (const char* name : {"HS.data", "head.cascade", "opencv-framed/HS.data", "verify.cascade"}) {
     RK_Cascade record = model_cascade(name);
     std::vector<unsigned char> bytes = record_bytes(record);
     if (std::find(seen.begin(), seen.end(), bytes) != seen.end()) continue;
     seen.push_back(std::move(bytes));
     out.push_back({name, std::move(record)});
   }
-  EXPECT_GE(out.size(), 2u) << "the head and verify cascades";
+  EXPECT_GE(out.size(), 2u) << "head and verify cascades";
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,18 +29,31 @@ std::vector<unsigned char> file_bytes(const std::string& path) {
 
 std::string model_path(const char* name) { return std::string(OSPREL_BINARY_DIR) + "/models/" + name; }
 
-TEST(ModelPack, HoldsTheFramedHeadCascadeAndTheVerifyCascade) {
-  const std::vector<unsigned char> head = record_bytes(head_cascade());
+// Reads a whole cascade record file with the library's reader.
+RK_CascadeClassifier read_record(const std::string& path) {
+  RK_CascadeClassifier cascade;
+  std::unique_ptr<RK_InStream> in = RK_InStream::open_file(path.c_str());
+  EXPECT_TRUE(in) << path;
+  if (!in) return cascade;
+  EXPECT_EQ(cascade.read(*in), in.get()) << path;
+  EXPECT_EQ(in->remaining(), 0u) << path;
+  return cascade;
+}
+
+// HS.data and head.cascade are the configured head cascade (the trained one
+// by default); OpenCV's framed cascade is built beside them; the verify
+// cascade is OpenCV's frontal face cascade as it is.
+TEST(ModelPack, HoldsTheHeadCascadeBesideOpenCVsFramedOneAndTheVerifyCascade) {
+  const std::vector<unsigned char> head = file_bytes(OSPREL_HEAD_CASCADE_SOURCE);
+  ASSERT_FALSE(head.empty());
   EXPECT_EQ(file_bytes(model_path("HS.data")), head);
   EXPECT_EQ(file_bytes(model_path("head.cascade")), head);
+  EXPECT_EQ(file_bytes(model_path("opencv-framed/HS.data")), record_bytes(head_cascade()));
   EXPECT_EQ(file_bytes(model_path("verify.cascade")), record_bytes(import_cascade(verify_xml())));
 
-  std::unique_ptr<RK_InStream> in = RK_InStream::open_file(model_path("HS.data").c_str());
-  ASSERT_TRUE(in);
-  RK_CascadeClassifier cascade;
-  ASSERT_EQ(cascade.read(*in), in.get());
-  EXPECT_EQ(in->remaining(), 0u);
-  EXPECT_EQ(cascade.base_window(), (rk_size{77, 77}));
+  EXPECT_EQ(read_record(model_path("opencv-framed/HS.data")).base_window(), (rk_size{77, 77}));
+  EXPECT_EQ(read_record(OSPREL_TRAINED_HEAD_CASCADE).base_window(), (rk_size{24, 24}));
+  read_record(model_path("HS.data"));
 }
 
 // ---------------------------------------------------------------------------
@@ -71,7 +85,7 @@ class Converter : public ::testing::Test {
 
 TEST_F(Converter, ConvertsBothWaysAndFrames) {
   ASSERT_EQ(run("--frame 77x77+16+20 " + face_xml() + " " + out("head.cascade")), 0) << log();
-  EXPECT_EQ(file_bytes(out("head.cascade")), file_bytes(model_path("HS.data")));
+  EXPECT_EQ(file_bytes(out("head.cascade")), file_bytes(model_path("opencv-framed/HS.data")));
 
   ASSERT_EQ(run(out("head.cascade") + " " + out("head.xml")), 0) << log();
   cv::CascadeClassifier opencv;

@@ -44,12 +44,15 @@ class Pipeline : public ::testing::Test {
   cv::Mat bgr;
 };
 
-// The astronaut's head: OpenCV's detector gives the rectangle (200, 65, 163,
-// 163) in the upright picture, so the caller's box runs from (200, 228) at the
-// bottom left to (363, 65) at the top right.
+// The astronaut's head: with OpenCV's framed face cascade (built beside the
+// model pack) OpenCV's detector gives the rectangle (200, 65, 163, 163) in the
+// upright picture, so the caller's box runs from (200, 228) at the bottom left
+// to (363, 65) at the top right.
 TEST_F(Pipeline, HeadBoxInCallerPixels) {
-  const Answer a = Process(lib, bgr, 0, 0);
-  ASSERT_EQ(a.result, 1) << lib.last_error();
+  HostLibrary framed;
+  ASSERT_EQ(framed.Initialize((kModels + "/opencv-framed").c_str(), 0), 1);
+  const Answer a = Process(framed, bgr, 0, 0);
+  ASSERT_EQ(a.result, 1) << framed.last_error();
   EXPECT_NEAR(a.box[0], 200.0f, 1e-3f);
   EXPECT_NEAR(a.box[1], 228.0f, 1e-3f);
   EXPECT_NEAR(a.box[2], 363.0f, 1e-3f);
