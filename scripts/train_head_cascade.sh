@@ -17,16 +17,8 @@ seed=1
 data=$root/../shared/data
 build=$root/build-train
 threads=2
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --seed) seed=$2; shift 2 ;;
-    --data) data=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    --threads) threads=$2; shift 2 ;;
-    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "train_head_cascade.sh: unknown argument $1" >&2; exit 1 ;;
-  esac
-done
+. "$root/scripts/training_common.sh"
+parse_training_options 2,13 "$@"
 [ -d "$data/faces5" ] || { echo "train_head_cascade.sh: no research data in $data" >&2; exit 1; }
 data=$(cd "$data" && pwd)
 facefree=/usr/share/backgrounds/mate
@@ -35,7 +27,6 @@ facefree=/usr/share/backgrounds/mate
 # 99.8 % of their positives and at most half their negatives.
 options=(--window 24 --hit-rate 0.998 --false-alarm 0.5 --stages 21 --facefree "$facefree")
 
-. "$root/scripts/data_version.sh"
 echo "train_head_cascade.sh: hashing the data in $data" >&2
 version=$(data_version "$data")
 

@@ -18,21 +18,12 @@ seed=2
 data=$root/../shared/data
 build=$root/build-train
 threads=2
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --seed) seed=$2; shift 2 ;;
-    --data) data=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    --threads) threads=$2; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-    *) echo "train_networks.sh: unknown argument $1" >&2; exit 1 ;;
-  esac
-done
+. "$root/scripts/training_common.sh"
+parse_training_options 2,14 "$@"
 [ -f "$data/README.md" ] && [ -d "$data/faces5" ] || { echo "train_networks.sh: no research data in $data" >&2; exit 1; }
 data=$(cd "$data" && pwd)
 
 echo "train_networks.sh: hashing the data in $data" >&2
-. "$root/scripts/data_version.sh"
 data_version=$(data_version "$data")
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSPREL_BUILD_TESTS=OFF -DOSPREL_BUILD_BENCH=OFF \
