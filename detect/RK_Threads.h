@@ -9,7 +9,7 @@
 //              lets no more threads start; join() waits for its end. It is
 //              not copied (the thread may hold its address).
 //   rk_process_id()  the calling process's id (the pool's fork check).
-//   rk_core_count()  the machine's processors, 0 when unknown.
+//   rk_core_count()  the processors this process may run on, 0 when unknown.
 //   kRK_JoinThreadsAtUnload  whether the pool may wait for its threads while
 //              the library is being unloaded. Windows unloads a DLL under the
 //              loader lock, which every exiting thread needs: joining there

@@ -1,6 +1,7 @@
 #pragma once
 // RK_Threads.h over the C++ standard library's threads (see there).
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -53,5 +54,14 @@ class RK_Thread {
 };
 
 inline long rk_process_id() { return static_cast<long>(getpid()); }
-inline int rk_core_count() { return static_cast<int>(std::thread::hardware_concurrency()); }
+// The cores this process may run on: its CPU affinity where the system tells
+// it (a host pinned to some cores, or a batch worker given its share, gets
+// that many threads), else every core of the machine.
+inline int rk_core_count() {
+#ifdef __linux__
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
+#endif
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
 constexpr bool kRK_JoinThreadsAtUnload = true;

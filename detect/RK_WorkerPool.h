@@ -29,11 +29,11 @@ class RK_WorkerPool {
   using Task = void (*)(void* context, int worker, int item);
 
   static RK_WorkerPool& shared();
-  // The number of threads a search uses by default: the machine's cores, at
-  // most kMaxThreads, or the limit set below.
+  // The number of threads a search uses by default: the cores the process
+  // may run on (its CPU affinity), at most kMaxThreads, or the limit set below.
   static int default_threads();
   static constexpr int kMaxThreads = 8;
-  // Sets the default (1..kMaxThreads); 0 returns to the machine's cores.
+  // Sets the default (1..kMaxThreads); 0 returns to the process's cores.
   // For benchmarks and tests that time or compare thread counts.
   static void set_default_threads(int threads);
 

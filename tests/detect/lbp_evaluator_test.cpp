@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <random>
 #include <sstream>
+#include <sched.h>
 #include <sys/syscall.h>
 
 #include <cerrno>
@@ -27,6 +28,7 @@
 #include "core/RK_InStream.h"
 #include "detect/RK_Cascade.h"
 #include "detect/RK_LbpCascadeEvaluator.h"
+#include "detect/RK_WorkerPool.h"
 #include "detect/RK_LinearResize.h"
 #include "detect/grey_conversion.h"
 #include "detect/RK_RectGrouping.h"
@@ -551,6 +553,29 @@ TEST(LbpSearch, AForkedChildSearchesOnItsOwnThreads) {
             "exit 0")
       << "the child's search";
   EXPECT_EQ(our_search(ours, grey, 1.1, 3, cv::Size(24, 24), cv::Size(), 3), expected);
+}
+
+// The default thread count follows the cores the process may run on: a
+// child pinned to one core searches on its calling thread alone, one pinned to
+// two uses two threads.
+TEST(LbpSearch, DefaultThreadsFollowTheProcesssCpuAffinity) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  std::vector<int> cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+  }
+  for (std::size_t count = 1; count <= std::min<std::size_t>(2, cpus.size()); ++count) {
+    SCOPED_TRACE(count);
+    EXPECT_EQ(run_in_child([&] {
+                cpu_set_t share;
+                CPU_ZERO(&share);
+                for (std::size_t k = 0; k < count; ++k) CPU_SET(cpus[k], &share);
+                ASSERT_EQ(sched_setaffinity(0, sizeof share, &share), 0);
+                EXPECT_EQ(RK_WorkerPool::default_threads(), static_cast<int>(count));
+              }),
+              "exit 0");
+  }
 }
 
 // A process that may start no more threads still gets its search, on the

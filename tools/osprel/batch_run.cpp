@@ -77,7 +77,7 @@ int run_batch(const OsprelOptions& options) {
     const PictureResult r = run_picture(options, index);
     flags = flags_of(r);
     return to_json(r);
-  });
+  }, options.jobs);
   OrderedOutput output(count);
   ProgressBar progress(count, isatty(STDERR_FILENO) == 1);
   std::size_t next = 0;

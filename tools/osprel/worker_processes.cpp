@@ -1,5 +1,7 @@
 #include "tools/osprel/worker_processes.h"
 
+#include "tools/osprel/cpu_share.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -58,6 +60,7 @@ WorkerProcesses::~WorkerProcesses() {
 }
 
 int WorkerProcesses::start() {
+  const int slot = free_slot();
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return -1;
   std::cout.flush();
@@ -66,7 +69,7 @@ int WorkerProcesses::start() {
   const pid_t pid = fork();
   if (pid == 0) {
     close(ends[0]);
-    serve(ends[1]);
+    serve(ends[1], slot);
   }
   close(ends[1]);
   if (pid < 0) {
@@ -76,23 +79,31 @@ int WorkerProcesses::start() {
   Worker w;
   w.pid = pid;
   w.socket = ends[0];
-  for (std::size_t i = 0; i < m_workers.size(); ++i) {
-    if (m_workers[i].pid < 0) {
-      m_workers[i] = w;
-      return static_cast<int>(i);
-    }
+  if (slot == static_cast<int>(m_workers.size())) {
+    m_workers.push_back(w);
+  } else {
+    m_workers[static_cast<std::size_t>(slot)] = w;
   }
-  m_workers.push_back(w);
-  return static_cast<int>(m_workers.size() - 1);
+  return slot;
+}
+
+// The number of the first worker that has ended, else the next new one.
+int WorkerProcesses::free_slot() const {
+  for (std::size_t i = 0; i < m_workers.size(); ++i) {
+    if (m_workers[i].pid < 0) return static_cast<int>(i);
+  }
+  return static_cast<int>(m_workers.size());
 }
 
 // The worker's life: drop the other workers' sockets (so that each sees the
 // end of its task stream when the parent closes its end), keep standard
-// output for the parent alone, and answer every index until the stream ends.
-void WorkerProcesses::serve(int socket) {
+// output for the parent alone, take its share of the processors when it has
+// company, and answer every index until the stream ends.
+void WorkerProcesses::serve(int socket, int slot) {
   for (Worker& w : m_workers) {
     if (w.socket >= 0) close(w.socket);
   }
+  if (m_planned > 1) take_cpu_share(slot, m_planned);
   dup2(STDERR_FILENO, STDOUT_FILENO);
   std::uint32_t index = 0;
   while (read_all(socket, &index, sizeof index)) {

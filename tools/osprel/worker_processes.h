@@ -29,12 +29,15 @@ class WorkerProcesses {
   // Runs in the worker on one picture index: its output line and flags.
   using Job = std::function<std::string(std::uint32_t index, std::uint32_t& flags)>;
 
-  explicit WorkerProcesses(Job job) : m_job(std::move(job)) {}
+  // `planned` workers share the processors: worker k runs on its share
+  // (cpu_share.h) when there are several.
+  WorkerProcesses(Job job, int planned) : m_job(std::move(job)), m_planned(planned) {}
   ~WorkerProcesses();
   WorkerProcesses(const WorkerProcesses&) = delete;
   WorkerProcesses& operator=(const WorkerProcesses&) = delete;
 
-  // Forks one more worker; -1 when the system refuses, else its number.
+  // Forks one more worker (or one in place of a worker that ended); -1 when
+  // the system refuses, else its number.
   int start();
   // Gives worker `worker` (idle, alive) picture `index`.
   void send(int worker, std::uint32_t index);
@@ -51,11 +54,13 @@ class WorkerProcesses {
     std::uint32_t index = 0;
   };
 
-  [[noreturn]] void serve(int socket);
+  int free_slot() const;
+  [[noreturn]] void serve(int socket, int slot);
   // Closes the socket and waits for the child: its wait status.
   int close_worker(Worker& w);
   bool read_answer(Worker& w, WorkerAnswer& answer);
 
   Job m_job;
+  int m_planned;
   std::vector<Worker> m_workers;
 };
