@@ -4,7 +4,7 @@
 #   include/OsprelKTR.h
 #   lib/libOsprelKTR.so.4.0.0 (+ the SONAME and development links)
 #   bin/osprel                      RUNPATH $ORIGIN/../lib
-#   share/osprel/models/            HS.data, KTR.data when built, the layout notes
+#   share/osprel/models/            HS.data, KTR.data (with the trained head cascade), the layout notes
 #   share/doc/osprel/               readme, model and network provenance, licences
 #   lib/cmake/OsprelKTR/            find_package(OsprelKTR) -> OsprelKTR::OsprelKTR
 #   lib/pkgconfig/osprel-ktr.pc     relocatable: the prefix follows the file

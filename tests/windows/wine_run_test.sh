@@ -3,10 +3,13 @@
 # made. Status 77: skipped (program not built, no Wine prefix).
 #   wine_run_test.sh PREFIX pool WORKER_POOL_RUN.exe
 #       the program's own checks decide
-#   wine_run_test.sh PREFIX host HOST_RUN.exe DLL LINUX_HOST_RUN LINUX_LIBRARY DATA_DIR FINE PICTURE
+#   wine_run_test.sh PREFIX host HOST_RUN.exe DLL LINUX_HOST_RUN LINUX_LIBRARY DATA_DIR FINE PICTURE [TOLERANCE]
 #       host_run over the DLL under Wine and over the Linux library natively
 #       must print the same lines (results to the bit); a few of the lines
-#       are also checked against what they must say.
+#       are also checked against what they must say. With TOLERANCE, lines
+#       may differ in their numbers by up to that much (the bit patterns in
+#       parentheses are then not compared): a trained landmark fit differs
+#       between the two platforms in the last bits.
 set -uo pipefail
 
 skip() {
@@ -28,7 +31,7 @@ if [ "$mode" = pool ]; then
   exit $?
 fi
 
-dll=$3 linux_run=$4 linux_library=$5 data_dir=$6 fine=$7 picture=$8
+dll=$3 linux_run=$4 linux_library=$5 data_dir=$6 fine=$7 picture=$8 tolerance=${9:-}
 [ -f "$dll" ] || skip "$dll was not built"
 [ -d "$data_dir" ] || skip "no model folder $data_dir"
 windows_path() { winepath -w "$1" 2>/dev/null; }
@@ -56,7 +59,27 @@ fail() {
 }
 [ "$linux_status" -eq 0 ] || fail "host_run over the Linux library exited $linux_status: $(cat "$tmp/linux.err")"
 [ "$windows_status" -eq 0 ] || fail "host_run.exe under Wine exited $windows_status: $(cat "$tmp/windows.err")"
-if ! diff -u --label linux "$tmp/linux.txt" --label windows "$tmp/windows.txt"; then
+# Lines that differ only in numbers within the tolerance; prints the others.
+differences_beyond() {
+  awk -v tolerance="$1" '
+    function numeric(s) { return s ~ /^-?[0-9.]+(e[-+]?[0-9]+)?$/ }
+    NR == FNR { linux[FNR] = $0; next }
+    {
+      a = linux[FNR]; b = $0
+      if (a == b) next
+      gsub(/\([0-9a-f ]+\)/, "", a); gsub(/\([0-9a-f ]+\)/, "", b)
+      n = split(a, x, /[ \[\],]+/); m = split(b, y, /[ \[\],]+/)
+      same = n == m
+      for (k = 1; same && k <= n; ++k)
+        same = x[k] == y[k] || (numeric(x[k]) && numeric(y[k]) && (x[k] - y[k] <= tolerance && y[k] - x[k] <= tolerance))
+      if (!same) print "line " FNR ": linux \"" linux[FNR] "\", windows \"" $0 "\""
+    }
+    END { if (NR - FNR != FNR) print "the outputs have different lengths" }' "$tmp/linux.txt" "$tmp/windows.txt"
+}
+if [ -n "$tolerance" ]; then
+  beyond=$(differences_beyond "$tolerance")
+  [ -z "$beyond" ] || fail "the DLL's answers differ from the Linux library's by more than $tolerance: $beyond"
+elif ! diff -u --label linux "$tmp/linux.txt" --label windows "$tmp/windows.txt"; then
   fail "the DLL's answers differ from the Linux library's"
 fi
 while IFS= read -r line; do
