@@ -1,5 +1,7 @@
 """map_pictures on worker processes against the same pictures one by one."""
 
+from pathlib import Path
+
 import pytest
 
 import osprel
@@ -27,13 +29,18 @@ def test_workers_that_cannot_load_the_models_raise(tmp_path, photo):
 @pytest.mark.parametrize("pack, head_check, error", [
     ("accepts", True, None),
     ("refuses", False, "head found, but the head check refused it"),
+    ("trained", True, None),
 ])
-def test_fine_detail_answers_as_the_osprel_program(engine, synthetic_packs, photo, osprel_program, pack,
+def test_fine_detail_answers_as_the_osprel_program(engine, synthetic_packs, models_dir, photo, osprel_program, pack,
                                                    head_check, error):
+    # The synthetic packs, and the model pack with its trained KTR.data.
+    folder = Path(models_dir) if pack == "trained" else synthetic_packs / pack
+    if not (folder / "KTR.data").exists():
+        pytest.skip("the model pack has no KTR.data (built with OpenCV's framed head cascade)")
     # This process's engine holds HS.data without fine detail: workers that
     # inherited it (forked rather than spawned) could not load KTR.data.
-    [result] = osprel.map_pictures([photo], processes=1, models_dir=synthetic_packs / pack, fine_detail=True)
-    [expected] = osprel_program(synthetic_packs / pack, [photo])
+    [result] = osprel.map_pictures([photo], processes=1, models_dir=folder, fine_detail=True)
+    [expected] = osprel_program(folder, [photo])
     assert program_json(photo, result.analysis) == without_error(expected)
     assert (result.analysis.head_check, result.analysis.error) == (head_check, error)
     labels = [annotation.label for annotation in result.analysis.annotations]
