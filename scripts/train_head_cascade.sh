@@ -14,9 +14,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seed=1
-data=$root/../shared/data
-build=$root/build-train
-threads=2
 . "$root/scripts/training_common.sh"
 parse_training_options 2,13 "$@"
 [ -d "$data/faces5" ] || { echo "train_head_cascade.sh: no research data in $data" >&2; exit 1; }

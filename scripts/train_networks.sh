@@ -15,9 +15,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seed=2
-data=$root/../shared/data
-build=$root/build-train
-threads=2
 . "$root/scripts/training_common.sh"
 parse_training_options 2,14 "$@"
 [ -f "$data/README.md" ] && [ -d "$data/faces5" ] || { echo "train_networks.sh: no research data in $data" >&2; exit 1; }

@@ -1,8 +1,12 @@
-# Sourced by the training scripts.
+# Sourced by the training scripts, after they set root (the repository) and
+# their default seed. Sourcing sets the defaults they share: the research data
+# beside the repository, the build folder build-train, two threads.
+data=$root/../shared/data
+build=$root/build-train
+threads=2
 
 # parse_training_options HELP_LINES ARGS...: reads --seed, --data, --build and
-# --threads into seed, data, build and threads (whose defaults the caller has
-# set); --help prints lines HELP_LINES (sed's "first,last") of the calling
+# --threads into seed, data, build and threads; --help prints lines HELP_LINES (sed's "first,last") of the calling
 # script without their comment marks.
 parse_training_options() {
   local help_lines=$1 name
