@@ -4,6 +4,7 @@
 
 #include "detect/cascade_detection.h"
 #include "engine/RK_Engine.h"
+#include "tools/model_pack/UnitRandom.h"
 
 namespace {
 
@@ -12,8 +13,7 @@ bool Inside(const RK_NBox& box, const RK_Vector2D& p) {
 }
 
 float Uniform(std::mt19937_64& rng, float limit) {
-  const double unit = static_cast<double>(rng() >> 11) * (1.0 / 9007199254740992.0);
-  return static_cast<float>((2.0 * unit - 1.0) * limit);
+  return static_cast<float>((2.0 * UnitRandom(rng) - 1.0) * limit);
 }
 
 }  // namespace

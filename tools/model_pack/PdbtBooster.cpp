@@ -1,8 +1,11 @@
 #include "tools/model_pack/PdbtBooster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
+
+#include "tools/model_pack/UnitRandom.h"
 
 namespace {
 
@@ -24,6 +27,10 @@ struct GrowNode {
   Test test;
   std::size_t size() const { return end - begin; }
 };
+
+// Draws of a pair before the last one is kept whatever its distance (a
+// locality far below every distance would otherwise never end the draw).
+constexpr int kMaxPairAttempts = 10000;
 
 // One tree grown on the current residuals.
 class TreeGrower {
@@ -51,10 +58,22 @@ class TreeGrower {
     pairs.clear();
     for (int j = 0; j < m_settings.pairs; ++j) {
       rk_coord pair;
-      pair.x = static_cast<std::int32_t>(Draw(rng, n));
-      pair.y = static_cast<std::int32_t>((static_cast<std::size_t>(pair.x) + 1 + Draw(rng, n - 1)) % n);
+      for (int attempt = 0; attempt < kMaxPairAttempts; ++attempt) {
+        pair.x = static_cast<std::int32_t>(Draw(rng, n));
+        pair.y = static_cast<std::int32_t>((static_cast<std::size_t>(pair.x) + 1 + Draw(rng, n - 1)) % n);
+        if (KeepPair(rng, pair)) break;
+      }
       pairs.append(pair);
     }
+  }
+
+  bool KeepPair(Rng& rng, const rk_coord& pair) const {
+    const std::vector<RK_Vector2D>& at = m_settings.sample_positions;
+    if (m_settings.locality <= 0.0f || at.size() != static_cast<std::size_t>(m_inputs.cols())) return true;
+    const RK_Vector2D& a = at[static_cast<std::size_t>(pair.x)];
+    const RK_Vector2D& b = at[static_cast<std::size_t>(pair.y)];
+    const double d = std::hypot(static_cast<double>(a.x) - b.x, static_cast<double>(a.y) - b.y);
+    return UnitRandom(rng) < std::exp(-d / m_settings.locality);
   }
 
   // The features as RK_PDBT computes them: input[a] - input[b].
@@ -227,7 +246,7 @@ void SetParameters(const RowTable& inputs, const RowTable& targets, const BoostS
 std::unique_ptr<RK_PDBT> BoostPdbt(const RowTable& inputs, const RowTable& targets, const BoostSettings& settings,
                                    std::uint64_t seed, WorkerPool& pool, Progress* progress) {
   if (inputs.rows() == 0 || inputs.rows() != targets.rows() || inputs.cols() < 2 || targets.cols() < 1 ||
-      settings.depth < 1 || settings.pairs < 1 || settings.candidates < 1) {
+      settings.depth < 1 || settings.pairs < 1 || settings.candidates < 1 || !(settings.locality >= 0.0f)) {
     return nullptr;
   }
   auto model = std::make_unique<RK_PDBT>();

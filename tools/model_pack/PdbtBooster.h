@@ -4,7 +4,10 @@
 // - base: the mean target; each tree fits the residual left by the base and
 //   the trees before it, and enters the sum times the shrinkage;
 // - every tree has its own list of `pairs` random sample pairs: its
-//   pixel-difference features (m_single_coords clear);
+//   pixel-difference features (m_single_coords clear); with sample
+//   positions and a locality, a pair whose samples lie d apart is kept with
+//   probability exp(-d / locality), so near pairs (which measure local
+//   contrast, less shaken by light and pose) are drawn more often;
 // - every node takes the best of `candidates` random tests (a pair of the
 //   tree's list, and as threshold that pair's difference on a random sample
 //   of the node) by the drop of the squared residual; trees are grown to the
@@ -16,6 +19,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "core/RK_Vector2D.h"
 
 #include "fit/RK_PDBT.h"
 #include "tools/model_pack/RowTable.h"
@@ -28,6 +34,11 @@ struct BoostSettings {
   int pairs = 32;       // features per tree
   int candidates = 20;  // tests tried per node
   float shrinkage = 0.1f;
+  // Where each input sample lies, in the units of `locality`; pairs are
+  // drawn uniformly when locality is 0 or the positions do not match the
+  // inputs.
+  std::vector<RK_Vector2D> sample_positions;
+  float locality = 0.0f;
 };
 
 // The boosted model of `targets` (one row per row of `inputs`); `progress`

@@ -80,6 +80,7 @@ RegressorCascadeTrainer::RegressorCascadeTrainer(const RK_AnnoModel2D& mean_mode
   static_cast<RK_AnnoModel2D&>(f) = mean_model;
   mean_model.flatten(frame, f.m_mean_vector, true, -1);
   f.m_sampler = BuildShapeSampler(f.m_mean_vector, settings.samples, settings.sample_radius, settings.seed);
+  m_settings.boost.sample_positions = SamplePositions(f.m_sampler, f.m_mean_vector);
 }
 
 std::vector<double> RegressorCascadeTrainer::Train(const std::vector<LandmarkFace>& faces,

@@ -6,6 +6,8 @@
 // - fields: m_mean_model (the reduced mean shape, normalised over `frame`),
 //   m_mean_vector (the same in pixels of `frame`), plain-sample features
 //   (feature mode 0) through a ShapeSampler over the mean shape, m_step;
+//   the samples' places on the mean shape (in its heights) go to the
+//   booster, whose locality draws near pairs more often;
 // - stage i: for every track (a face and its current flat shape in the
 //   face's pixels), the sampler's SampleValues at the shape are the input
 //   and (truth - shape) / (m_step * the shape's bounding-box diagonal) the

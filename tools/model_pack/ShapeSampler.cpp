@@ -7,6 +7,7 @@
 
 #include "fit/RK_FlatBox.h"
 #include "tools/model_pack/Triangulation.h"
+#include "tools/model_pack/UnitRandom.h"
 
 namespace {
 
@@ -16,13 +17,10 @@ std::vector<RK_Vector2D> PointsOf(const RK_Vector& flat) {
   return points;
 }
 
-// A uniform value in [0, 1) from 53 random bits.
-double Unit(std::mt19937_64& rng) { return static_cast<double>(rng() >> 11) * (1.0 / 9007199254740992.0); }
-
 // A random point in the disc of radius r about p.
 RK_Vector2D NearPoint(std::mt19937_64& rng, const RK_Vector2D& p, float r) {
-  const double angle = 2.0 * 3.14159265358979323846 * Unit(rng);
-  const double distance = r * std::sqrt(Unit(rng));
+  const double angle = 2.0 * 3.14159265358979323846 * UnitRandom(rng);
+  const double distance = r * std::sqrt(UnitRandom(rng));
   return RK_Vector2D(p.x + static_cast<float>(distance * std::cos(angle)),
                      p.y + static_cast<float>(distance * std::sin(angle)));
 }
@@ -61,4 +59,21 @@ RK_Sampler2D BuildShapeSampler(const RK_Vector& mean, int samples, float radius,
     sampler.samples[j] = RK_Barys(w[0], w[1], w[2], RK_TRIANGLE(corners[0], corners[1], corners[2]));
   }
   return sampler;
+}
+
+std::vector<RK_Vector2D> SamplePositions(const RK_Sampler2D& sampler, const RK_Vector& shape) {
+  const float height = FlatHeight(shape);
+  std::vector<RK_Vector2D> positions;
+  if (!(height > 0.0f)) return positions;
+  for (std::int32_t j = 0; j < sampler.sample_count(); ++j) {
+    const RK_Barys& b = sampler.samples[j];
+    RK_Vector2D p(0.0f, 0.0f);
+    for (int c = 0; c < 3; ++c) {
+      const std::int32_t k = b.triangle.index[c];
+      p.x += b.weight[c] * shape[2 * k];
+      p.y += b.weight[c] * shape[2 * k + 1];
+    }
+    positions.emplace_back(p.x / height, p.y / height);
+  }
+  return positions;
 }

@@ -9,6 +9,7 @@
 // Deterministic given the seed. Thread safety: no state.
 
 #include <cstdint>
+#include <vector>
 
 #include "core/RK_Vector.h"
 #include "image/RK_Sampler2D.h"
@@ -21,3 +22,7 @@ float FlatDiagonal(const RK_Vector& shape);
 // The sampler of `samples` samples over the points of the flat shape `mean`;
 // empty (no samples) when the points cannot be triangulated.
 RK_Sampler2D BuildShapeSampler(const RK_Vector& mean, int samples, float radius, std::uint64_t seed);
+
+// Where each sample of `sampler` lies on the flat shape `shape`, in units of
+// the shape's height.
+std::vector<RK_Vector2D> SamplePositions(const RK_Sampler2D& sampler, const RK_Vector& shape);

@@ -42,6 +42,9 @@ const char kUsage[] =
     "  --samples N        sampler samples (default 600)\n"
     "  --trees N          trees per stage (default 300)\n"
     "  --depth N          tree depth (default 4)\n"
+    "  --locality L       draw a tree's sample pairs d apart (in mean-shape heights)\n"
+    "                     with probability exp(-d / L); 0 draws them uniformly\n"
+    "                     (default 0)\n"
     "  --starts N         jittered starts per face besides the engine's (default 16)\n"
     "  --limit N          use the first N training faces only (default all)\n"
     "  --stand-in         start the faces the head search misses (or whose first box\n"
@@ -75,6 +78,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (arg == "--samples" && has_value) o.cascade.samples = ToInt(argv[++i]);
     else if (arg == "--trees" && has_value) o.cascade.boost.trees = ToInt(argv[++i]);
     else if (arg == "--depth" && has_value) o.cascade.boost.depth = ToInt(argv[++i]);
+    else if (arg == "--locality" && has_value) o.cascade.boost.locality = std::strtof(argv[++i], nullptr);
     else if (arg == "--starts" && has_value) o.starts = ToInt(argv[++i]);
     else if (arg == "--limit" && has_value) o.limit = static_cast<std::size_t>(ToInt(argv[++i]));
     else if (arg == "--threads" && has_value) o.threads = ToInt(argv[++i]);
@@ -87,8 +91,10 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   o.cascade.seed = o.seed;
   if (o.data.empty() || o.head.empty() || o.out.empty()) error = "--data, --head and --out are required";
   if (o.cascade.stages < 1 || o.cascade.samples < 2 || o.cascade.boost.trees < 1 || o.cascade.boost.depth < 1 ||
-      o.cascade.boost.depth > 12 || o.starts < 0 || o.threads < 1 || o.cascade.samples > 65535) {
-    error = "stages, trees and threads must be positive, depth 1 to 12, samples 2 to 65535, starts not negative";
+      o.cascade.boost.depth > 12 || o.starts < 0 || o.threads < 1 || o.cascade.samples > 65535 ||
+      !(o.cascade.boost.locality == 0.0f || (o.cascade.boost.locality >= 0.01f && o.cascade.boost.locality <= 100.0f))) {
+    error = "stages, trees and threads must be positive, depth 1 to 12, samples 2 to 65535, starts not negative, "
+            "locality 0 or 0.01 to 100";
   }
   return error.empty();
 }
