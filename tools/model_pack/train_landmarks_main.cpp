@@ -44,7 +44,7 @@ const char kUsage[] =
     "  --depth N          tree depth (default 4)\n"
     "  --locality L       draw a tree's sample pairs d apart (in mean-shape heights)\n"
     "                     with probability exp(-d / L); 0 draws them uniformly\n"
-    "                     (default 0)\n"
+    "                     (default 0.05)\n"
     "  --starts N         jittered starts per face besides the engine's (default 16)\n"
     "  --limit N          use the first N training faces only (default all)\n"
     "  --stand-in         start the faces the head search misses (or whose first box\n"
@@ -67,6 +67,7 @@ int ToInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr,
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   o.cascade.boost.trees = 300;
+  o.cascade.boost.locality = 0.05f;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
@@ -199,6 +200,7 @@ int Run(const Options& o) {
   FitErrorTrainer fit_error(trainer.fields());
   BoostSettings fit_boost = o.cascade.boost;
   fit_boost.trees = std::max(50, o.cascade.boost.trees / 2);
+  fit_boost.locality = 0.0f;  // the fit-error model draws its pairs uniformly
   {
     const std::vector<FitTrack> tracks = FitErrorTracks(trainer, set, pool);
     Progress progress("fit-error trees", static_cast<std::size_t>(fit_boost.trees));
