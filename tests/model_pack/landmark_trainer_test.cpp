@@ -98,6 +98,7 @@ CascadeSettings SmallSettings(int stages, std::uint64_t seed) {
   s.boost.depth = 3;
   s.boost.pairs = 24;
   s.boost.candidates = 12;
+  s.boost.locality = 0.05f;  // near pairs, as train_landmarks draws them
   s.seed = seed;
   return s;
 }
