@@ -42,6 +42,9 @@ const char kUsage[] =
     "  --samples N        sampler samples (default 600)\n"
     "  --trees N          trees per stage (default 300)\n"
     "  --depth N          tree depth (default 4)\n"
+    "  --radius R         samples within R mean-shape heights of a landmark\n"
+    "                     (default 0.12)\n"
+    "  --shrinkage S      each tree's share of its fitted step (default 0.1)\n"
     "  --locality L       draw a tree's sample pairs d apart (in mean-shape heights)\n"
     "                     with probability exp(-d / L); 0 draws them uniformly\n"
     "                     (default 0.05)\n"
@@ -65,6 +68,16 @@ struct Options {
 
 int ToInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr, 10)); }
 
+bool Within(float value, float low, float high) { return value >= low && value <= high; }
+
+bool InRange(const Options& o) {
+  const CascadeSettings& c = o.cascade;
+  return c.stages >= 1 && Within(static_cast<float>(c.samples), 2.0f, 65535.0f) && c.boost.trees >= 1 &&
+         c.boost.depth >= 1 && c.boost.depth <= 12 && o.starts >= 0 && o.threads >= 1 &&
+         c.sample_radius > 0.0f && c.sample_radius <= 1.0f && c.boost.shrinkage > 0.0f && c.boost.shrinkage <= 1.0f &&
+         (c.boost.locality == 0.0f || Within(c.boost.locality, 0.01f, 100.0f));
+}
+
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   o.cascade.boost.trees = 300;
   o.cascade.boost.locality = 0.05f;
@@ -79,6 +92,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (arg == "--samples" && has_value) o.cascade.samples = ToInt(argv[++i]);
     else if (arg == "--trees" && has_value) o.cascade.boost.trees = ToInt(argv[++i]);
     else if (arg == "--depth" && has_value) o.cascade.boost.depth = ToInt(argv[++i]);
+    else if (arg == "--radius" && has_value) o.cascade.sample_radius = std::strtof(argv[++i], nullptr);
+    else if (arg == "--shrinkage" && has_value) o.cascade.boost.shrinkage = std::strtof(argv[++i], nullptr);
     else if (arg == "--locality" && has_value) o.cascade.boost.locality = std::strtof(argv[++i], nullptr);
     else if (arg == "--starts" && has_value) o.starts = ToInt(argv[++i]);
     else if (arg == "--limit" && has_value) o.limit = static_cast<std::size_t>(ToInt(argv[++i]));
@@ -91,11 +106,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   }
   o.cascade.seed = o.seed;
   if (o.data.empty() || o.head.empty() || o.out.empty()) error = "--data, --head and --out are required";
-  if (o.cascade.stages < 1 || o.cascade.samples < 2 || o.cascade.boost.trees < 1 || o.cascade.boost.depth < 1 ||
-      o.cascade.boost.depth > 12 || o.starts < 0 || o.threads < 1 || o.cascade.samples > 65535 ||
-      !(o.cascade.boost.locality == 0.0f || (o.cascade.boost.locality >= 0.01f && o.cascade.boost.locality <= 100.0f))) {
+  if (!InRange(o)) {
     error = "stages, trees and threads must be positive, depth 1 to 12, samples 2 to 65535, starts not negative, "
-            "locality 0 or 0.01 to 100";
+            "radius and shrinkage above 0 and at most 1, locality 0 or 0.01 to 100";
   }
   return error.empty();
 }
