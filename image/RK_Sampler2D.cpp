@@ -150,6 +150,13 @@ void RK_Sampler2D::SampleValues(RK_Bilinear<unsigned char>& grey, const RK_Vecto
   }
 }
 
+bool RK_Sampler2D::SamplePoint(std::int32_t j, const RK_Vector& landmarks, RK_Vector2D& point) const {
+  const RK_Barys& s = samples[j];
+  if (!Holds(s.triangle, landmarks.length() / 2)) return false;
+  Place(s, landmarks, point.x, point.y);
+  return true;
+}
+
 void RK_Sampler2D::SampleCodes(RK_Bilinear<unsigned char>& grey, const RK_Vector& landmarks, RK_Vector& codes) {
   SampleValues(grey, landmarks, m_values);
   const std::int32_t n = sample_count();

@@ -68,6 +68,10 @@ class RK_Sampler2D {
   // does not hold the sample's landmarks.
   void SampleValues(RK_Bilinear<unsigned char>& grey, const RK_Vector& landmarks, RK_Vector& values) const;
 
+  // Sample j's point (j below sample_count), as SampleValues places it;
+  // false when the landmark vector does not hold the sample's landmarks.
+  bool SamplePoint(std::int32_t j, const RK_Vector& landmarks, RK_Vector2D& point) const;
+
   // One comparison code per sample into `codes` (resized likewise): bit k
   // (k < 8) is set when the sample's value is greater than that of the k-th
   // entry of its neighbour list; a negative entry leaves its bit clear, and

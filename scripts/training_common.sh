@@ -6,8 +6,9 @@ build=$root/build-train
 threads=2
 
 # parse_training_options HELP_LINES ARGS...: reads --seed, --data, --build and
-# --threads into seed, data, build and threads; --help prints lines HELP_LINES (sed's "first,last") of the calling
-# script without their comment marks.
+# --threads into seed, data, build and threads; --help prints lines
+# HELP_LINES (sed's "first,last") of the calling script without their comment
+# marks.
 parse_training_options() {
   local help_lines=$1 name
   name=$(basename "$0")

@@ -168,6 +168,22 @@ TEST(Sampler2D, ValuesOnARampAreTheRampTruncated) {
   EXPECT_GT(compared, 480);
 }
 
+TEST(Sampler2D, SamplePointIsTheBarycentricPointOfItsLandmarks) {
+  const RK_Vector landmarks = Landmarks({2.0f, 3.0f, 27.25f, 6.5f, 11.0f, 38.75f});
+  RK_Sampler2D sampler;
+  AddSample(sampler, RK_Barys(0.2f, 0.5f, 0.3f, RK_TRIANGLE(0, 1, 2)));
+  AddSample(sampler, RK_Barys(1.0f, 0.0f, 0.0f, RK_TRIANGLE(2, 0, 1)));
+  AddSample(sampler, RK_Barys(0.5f, 0.5f, 0.0f, RK_TRIANGLE(0, 3, 1)));  // landmark 3 is missing
+  RK_Vector2D p;
+  ASSERT_TRUE(sampler.SamplePoint(0, landmarks, p));
+  EXPECT_NEAR(p.x, 0.2 * 2.0 + 0.5 * 27.25 + 0.3 * 11.0, 1e-4);
+  EXPECT_NEAR(p.y, 0.2 * 3.0 + 0.5 * 6.5 + 0.3 * 38.75, 1e-4);
+  ASSERT_TRUE(sampler.SamplePoint(1, landmarks, p));
+  EXPECT_EQ(p.x, 11.0f);
+  EXPECT_EQ(p.y, 38.75f);
+  EXPECT_FALSE(sampler.SamplePoint(2, landmarks, p));
+}
+
 TEST(Sampler2D, OutputIsResizedOnlyWhenItsLengthDiffers) {
   OnePixelEach f({10, 20, 30}, {});
   RK_Bilinear<unsigned char> grey(f.image);

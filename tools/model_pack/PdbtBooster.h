@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "core/RK_Vector2D.h"
-
 #include "fit/RK_PDBT.h"
 #include "tools/model_pack/RowTable.h"
 #include "tools/trainer/Progress.h"

@@ -66,13 +66,8 @@ std::vector<RK_Vector2D> SamplePositions(const RK_Sampler2D& sampler, const RK_V
   std::vector<RK_Vector2D> positions;
   if (!(height > 0.0f)) return positions;
   for (std::int32_t j = 0; j < sampler.sample_count(); ++j) {
-    const RK_Barys& b = sampler.samples[j];
-    RK_Vector2D p(0.0f, 0.0f);
-    for (int c = 0; c < 3; ++c) {
-      const std::int32_t k = b.triangle.index[c];
-      p.x += b.weight[c] * shape[2 * k];
-      p.y += b.weight[c] * shape[2 * k + 1];
-    }
+    RK_Vector2D p;
+    if (!sampler.SamplePoint(j, shape, p)) return {};
     positions.emplace_back(p.x / height, p.y / height);
   }
   return positions;

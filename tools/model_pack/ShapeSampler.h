@@ -24,5 +24,6 @@ float FlatDiagonal(const RK_Vector& shape);
 RK_Sampler2D BuildShapeSampler(const RK_Vector& mean, int samples, float radius, std::uint64_t seed);
 
 // Where each sample of `sampler` lies on the flat shape `shape`, in units of
-// the shape's height.
+// the shape's height; empty when the shape has no height or lacks a
+// sample's landmarks.
 std::vector<RK_Vector2D> SamplePositions(const RK_Sampler2D& sampler, const RK_Vector& shape);

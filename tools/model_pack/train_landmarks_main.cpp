@@ -72,7 +72,7 @@ bool Within(float value, float low, float high) { return value >= low && value <
 
 bool InRange(const Options& o) {
   const CascadeSettings& c = o.cascade;
-  return c.stages >= 1 && Within(static_cast<float>(c.samples), 2.0f, 65535.0f) && c.boost.trees >= 1 &&
+  return c.stages >= 1 && c.samples >= 2 && c.samples <= 65535 && c.boost.trees >= 1 &&
          c.boost.depth >= 1 && c.boost.depth <= 12 && o.starts >= 0 && o.threads >= 1 &&
          c.sample_radius > 0.0f && c.sample_radius <= 1.0f && c.boost.shrinkage > 0.0f && c.boost.shrinkage <= 1.0f &&
          (c.boost.locality == 0.0f || Within(c.boost.locality, 0.01f, 100.0f));
