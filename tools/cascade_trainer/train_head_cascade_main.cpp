@@ -50,6 +50,9 @@ const char kUsage[] =
     "  --positives N        positive windows at most (default 20000)\n"
     "  --negatives N        negatives mined per stage (default 10000)\n"
     "  --per-face N         windows cut from each face (default 4)\n"
+    "  --max-shift X        a face window moved by up to X of its side either way\n"
+    "                       (default 0.05)\n"
+    "  --max-scale X        a face window scaled by up to X either way (default 0.1)\n"
     "  --per-picture N      negatives from one picture at most per round (default 40)\n"
     "  --max-side N         face-free pictures shrunk to this longer side (default 640)\n"
     "  --threads N          threads (default 2); the cascade does not depend on it\n"
@@ -93,12 +96,19 @@ int Parse(int argc, char** argv, Options& o) {
       return v > 0 && v <= 1;
     });
   };
+  const auto below_one = [](double& field) {
+    return Setter([&field](double v) {
+      field = v;
+      return v >= 0 && v < 1;
+    });
+  };
   const std::map<std::string, Setter> numbers = {
       {"--seed", whole(o.cascade.seed)},           {"--stages", whole(o.cascade.stages)},
       {"--hit-rate", share(o.cascade.stage.hit_rate)}, {"--false-alarm", share(o.cascade.stage.false_alarm)},
       {"--target", share(o.cascade.target_false_alarm)}, {"--max-stumps", whole(o.cascade.stage.max_stumps)},
       {"--window", whole(o.window)},               {"--positives", whole(o.positives)},
       {"--negatives", whole(o.cascade.negatives)}, {"--per-face", whole(o.variation.per_face)},
+      {"--max-shift", below_one(o.variation.max_shift)}, {"--max-scale", below_one(o.variation.max_scale)},
       {"--per-picture", whole(o.cascade.mining.per_picture)}, {"--max-side", whole(o.max_side)},
       {"--threads", whole(o.threads)}};
   for (int i = 1; i < argc; ++i) {
