@@ -10,6 +10,7 @@
 
 #include "core/RK_InStream.h"
 #include "image/grey_image.h"
+#include "tools/model_pack/PictureTurn.h"
 #include "tools/model_pack/Statistics.h"
 #include "tools/writers/photo_sources.h"
 
@@ -61,9 +62,16 @@ RK_Vector FlatStart(const RK_RegressorCascade& fields, const RK_Vector2D& s, con
   return flat;
 }
 
+// Which picture of a hand face: the photograph or its mirror image, as it
+// is or turned.
+struct Variant {
+  bool mirror = false;
+  double degrees = 0.0;
+};
+
 // A face as the engine starts it; with `stand_in`, a face the head search
 // misses gets the box of that framing instead.
-Prepared Prepare(const HandFace& hand, bool mirror, const std::vector<unsigned char>& head_record,
+Prepared Prepare(const HandFace& hand, const Variant& variant, const std::vector<unsigned char>& head_record,
                  const RK_RegressorCascade& fields, int jittered, const StartJitter& jitter, std::uint64_t seed,
                  const HeadFraming* stand_in) {
   Prepared out;
@@ -71,10 +79,11 @@ Prepared Prepare(const HandFace& hand, bool mirror, const std::vector<unsigned c
   RK_CascadeClassifier head;
   if (bgr.empty() || !LoadHeadCascade(head_record, head)) return out;
   Ibug68 points = hand.points;
-  if (mirror) {
+  if (variant.mirror) {
     cv::flip(bgr, bgr, 1);
     points = MirroredPoints(points, bgr.cols);
   }
+  if (variant.degrees != 0.0) TurnAboutEyes(bgr, points, variant.degrees);
   if (!ReducedTruth(points, bgr.cols, bgr.rows, out.face.truth)) return out;
   const RK_Image image = rk_engine_image(bgr);
   RK_NBox box;
@@ -144,12 +153,27 @@ bool LoadHeadCascade(const std::vector<unsigned char>& record, RK_CascadeClassif
   return !record.empty() && cascade.read(in) != nullptr;
 }
 
+std::size_t TrainingPictureCount(std::size_t faces, const TrainingSetOptions& options) {
+  return 2 * faces * static_cast<std::size_t>(1 + options.turned);
+}
+
 LandmarkTrainingSet BuildTrainingSet(const std::vector<HandFace>& hand, const std::vector<unsigned char>& head_record,
-                                     const RK_RegressorCascade& fields, int jittered, const StartJitter& jitter,
-                                     std::uint64_t seed, bool stand_in, WorkerPool& pool, Progress* progress) {
-  std::vector<Prepared> prepared(2 * hand.size());
+                                     const RK_RegressorCascade& fields, const TrainingSetOptions& options,
+                                     WorkerPool& pool, Progress* progress) {
+  // Picture i: face i / per_face; within a face the photograph, its mirror
+  // image, then their turned copies, so that without copies the order (and
+  // every seed) is that of the photographs and mirror images alone.
+  const std::size_t per_face = TrainingPictureCount(1, options);
+  std::vector<Prepared> prepared(TrainingPictureCount(hand.size(), options));
   const auto prepare = [&](std::size_t i, const HeadFraming* framing) {
-    return Prepare(hand[i / 2], i % 2 == 1, head_record, fields, jittered, jitter, seed * 7919u + i, framing);
+    const std::size_t k = i % per_face;
+    const int copy = static_cast<int>(k / 2);
+    Variant variant;
+    variant.mirror = k % 2 == 1;
+    if (copy > 0) variant.degrees = TurnOfCopy(options.seed, i, copy, options.turn_degrees);
+    const std::size_t start_seed = copy == 0 ? i / per_face * 2 + k : 2 * hand.size() + i;
+    return Prepare(hand[i / per_face], variant, head_record, fields, options.jittered, options.jitter,
+                   options.seed * 7919u + start_seed, framing);
   };
   pool.run(prepared.size(), [&](std::size_t i) {
     prepared[i] = prepare(i, nullptr);
@@ -158,7 +182,7 @@ LandmarkTrainingSet BuildTrainingSet(const std::vector<HandFace>& hand, const st
   LandmarkTrainingSet set;
   set.framing = MedianFraming(prepared);
   std::vector<bool> stood_in(prepared.size(), false);
-  if (stand_in && set.framing.eye_distance > 0) {
+  if (options.stand_in && set.framing.eye_distance > 0) {
     pool.run(prepared.size(), [&](std::size_t i) {
       if (prepared[i].outcome != Outcome::kNoHead && prepared[i].outcome != Outcome::kWrongHead) return;
       const Outcome missed = prepared[i].outcome;

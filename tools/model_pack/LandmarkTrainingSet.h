@@ -1,7 +1,8 @@
 #pragma once
 // LandmarkTrainingSet: the training faces of the landmark fitter from the
 // 68-point hand annotations: every face and its mirror image (picture
-// flipped, points through the mirror map), as the engine would see them:
+// flipped, points through the mirror map), and, on request, copies of both
+// turned in the picture plane (PictureTurn.h), as the engine would see them:
 // the head box from the head cascade on the colour picture, the working
 // grey picture, the engine's start and `jittered` jittered starts
 // (LandmarkStarts.h). To keep the set in memory each face keeps only the
@@ -33,6 +34,16 @@ struct LandmarkCounts {
 };
 
 
+// How the training pictures are made and started.
+struct TrainingSetOptions {
+  int jittered = 16;  // jittered starts per picture besides the engine's
+  StartJitter jitter;
+  std::uint64_t seed = 1;
+  bool stand_in = false;
+  int turned = 0;               // turned copies of every picture and mirror image
+  double turn_degrees = 15.0;   // each turned by up to this much either way
+};
+
 struct LandmarkTrainingSet {
   std::vector<LandmarkFace> faces;
   std::vector<FitTrack> engine_starts;  // one per face
@@ -43,8 +54,11 @@ struct LandmarkTrainingSet {
 
 // `head_record`: the bytes of the head cascade record (HS.data).
 LandmarkTrainingSet BuildTrainingSet(const std::vector<HandFace>& hand, const std::vector<unsigned char>& head_record,
-                                     const RK_RegressorCascade& fields, int jittered, const StartJitter& jitter,
-                                     std::uint64_t seed, bool stand_in, WorkerPool& pool, Progress* progress);
+                                     const RK_RegressorCascade& fields, const TrainingSetOptions& options,
+                                     WorkerPool& pool, Progress* progress);
+
+// The pictures BuildTrainingSet tries for `faces` hand faces.
+std::size_t TrainingPictureCount(std::size_t faces, const TrainingSetOptions& options);
 
 // Reads a whole file; empty when it cannot be read.
 std::vector<unsigned char> ReadFileBytes(const std::string& path);

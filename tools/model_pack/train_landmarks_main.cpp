@@ -50,6 +50,9 @@ const char kUsage[] =
     "                     (default 0.05)\n"
     "  --starts N         jittered starts per face besides the engine's (default 16)\n"
     "  --limit N          use the first N training faces only (default all)\n"
+    "  --turned N         turned copies of every training picture and mirror image\n"
+    "                     (default 0)\n"
+    "  --turn-degrees A   turn the copies by up to A degrees either way (default 15)\n"
     "  --stand-in         start the faces the head search misses (or whose first box\n"
     "                     is another face's) from the box the search's median framing\n"
     "                     puts around their annotated eyes, instead of leaving them out\n"
@@ -60,8 +63,7 @@ struct Options {
   std::string data, head, out;
   std::uint64_t seed = 1;
   CascadeSettings cascade;
-  int starts = 16;
-  bool stand_in = false;
+  TrainingSetOptions pictures;
   std::size_t limit = 0;
   int threads = 2;
 };
@@ -73,7 +75,8 @@ bool Within(float value, float low, float high) { return value >= low && value <
 bool InRange(const Options& o) {
   const CascadeSettings& c = o.cascade;
   return c.stages >= 1 && c.samples >= 2 && c.samples <= 65535 && c.boost.trees >= 1 &&
-         c.boost.depth >= 1 && c.boost.depth <= 12 && o.starts >= 0 && o.threads >= 1 &&
+         c.boost.depth >= 1 && c.boost.depth <= 12 && o.pictures.jittered >= 0 && o.pictures.turned >= 0 && o.pictures.turned <= 100 &&
+         Within(static_cast<float>(o.pictures.turn_degrees), 0.0f, 90.0f) && o.threads >= 1 &&
          c.sample_radius > 0.0f && c.sample_radius <= 1.0f && c.boost.shrinkage > 0.0f && c.boost.shrinkage <= 1.0f &&
          (c.boost.locality == 0.0f || Within(c.boost.locality, 0.01f, 100.0f));
 }
@@ -95,20 +98,23 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (arg == "--radius" && has_value) o.cascade.sample_radius = std::strtof(argv[++i], nullptr);
     else if (arg == "--shrinkage" && has_value) o.cascade.boost.shrinkage = std::strtof(argv[++i], nullptr);
     else if (arg == "--locality" && has_value) o.cascade.boost.locality = std::strtof(argv[++i], nullptr);
-    else if (arg == "--starts" && has_value) o.starts = ToInt(argv[++i]);
+    else if (arg == "--starts" && has_value) o.pictures.jittered = ToInt(argv[++i]);
+    else if (arg == "--turned" && has_value) o.pictures.turned = ToInt(argv[++i]);
+    else if (arg == "--turn-degrees" && has_value) o.pictures.turn_degrees = std::strtod(argv[++i], nullptr);
     else if (arg == "--limit" && has_value) o.limit = static_cast<std::size_t>(ToInt(argv[++i]));
     else if (arg == "--threads" && has_value) o.threads = ToInt(argv[++i]);
-    else if (arg == "--stand-in") o.stand_in = true;
+    else if (arg == "--stand-in") o.pictures.stand_in = true;
     else {
       error = "unknown or incomplete option: " + arg;
       return false;
     }
   }
   o.cascade.seed = o.seed;
+  o.pictures.seed = o.seed;
   if (o.data.empty() || o.head.empty() || o.out.empty()) error = "--data, --head and --out are required";
   if (!InRange(o)) {
     error = "stages, trees and threads must be positive, depth 1 to 12, samples 2 to 65535, starts not negative, "
-            "radius and shrinkage above 0 and at most 1, locality 0 or 0.01 to 100";
+            "turned 0 to 100, turn degrees 0 to 90, radius and shrinkage above 0 and at most 1, locality 0 or 0.01 to 100";
   }
   return error.empty();
 }
@@ -197,9 +203,8 @@ int Run(const Options& o) {
   WorkerPool pool(o.threads);
   LandmarkTrainingSet set;
   {
-    Progress progress("training pictures", 2 * training.size());
-    set = BuildTrainingSet(training, head_record, trainer.fields(), o.starts, StartJitter{}, o.seed, o.stand_in, pool,
-                           &progress);
+    Progress progress("training pictures", TrainingPictureCount(training.size(), o.pictures));
+    set = BuildTrainingSet(training, head_record, trainer.fields(), o.pictures, pool, &progress);
   }
   PrintCounts(set);
   std::vector<double> errors;
