@@ -24,6 +24,18 @@ double Distance(const cv::Point2f& a, const cv::Point2f& b) {
   return std::hypot(static_cast<double>(a.x - b.x), static_cast<double>(a.y - b.y));
 }
 
+cv::Point2f FittedPoint(const FineDetailResult& result, int ibug) {
+  const LayoutSlot slot = SlotOfIbug(ibug);
+  return result.annotations[static_cast<std::size_t>(slot.annotation)].points[static_cast<std::size_t>(slot.point)];
+}
+
+// The mean of the six fitted points of the eye whose iBUG points start at `first`.
+cv::Point2f FittedEyeCentre(const FineDetailResult& result, int first) {
+  cv::Point2f sum(0.0f, 0.0f);
+  for (int k = first; k < first + 6; ++k) sum += FittedPoint(result, k);
+  return sum / 6.0f;
+}
+
 HeadFound EngineHead(RK_CascadeClassifier& cascade, const cv::Mat& bgr, const Ibug68& points) {
   RK_NBox box;
   if (!FindHead(cascade, rk_engine_image(bgr), box)) return HeadFound::kNone;
@@ -62,16 +74,15 @@ void LandmarkEvaluation::MeasureFit(const FineDetailResult& result, const HandFa
                                     FaceEvaluation& e) {
   double sum = 0.0;
   for (int i = 0; i < kIbugPoints; ++i) {
-    const LayoutSlot slot = SlotOfIbug(i);
-    const cv::Point2f& fitted =
-        result.annotations[static_cast<std::size_t>(slot.annotation)].points[static_cast<std::size_t>(slot.point)];
-    sum += Distance(fitted, AsExported(face.points[static_cast<std::size_t>(i)]));
+    sum += Distance(FittedPoint(result, i), AsExported(face.points[static_cast<std::size_t>(i)]));
   }
   e.points68 = sum / kIbugPoints / OuterEyeDistance(face.points);
   const cv::Point2f right = AsExported(EyeCentre(face.points, 36)), left = AsExported(EyeCentre(face.points, 42));
   const double eye_distance = Distance(right, left);
   e.right_eye = Distance(result.right_eye, right) / eye_distance;
   e.left_eye = Distance(result.left_eye, left) / eye_distance;
+  e.worse_six_point_eye =
+      std::max(Distance(FittedEyeCentre(result, 36), right), Distance(FittedEyeCentre(result, 42), left)) / eye_distance;
 
   DataFileModels models = m_engine->models();
   RK_AnnoModel2D set;
@@ -133,7 +144,7 @@ double Share(std::size_t count, std::size_t total) {
 
 // The fitted faces' errors, and the count of faces they are a share of.
 struct ErrorSet {
-  std::vector<double> points68, worse_eye, yaw_gap;
+  std::vector<double> points68, worse_eye, worse_six_point_eye, yaw_gap;
 };
 
 ErrorSet ErrorsOf(const std::vector<const FaceEvaluation*>& faces) {
@@ -142,6 +153,7 @@ ErrorSet ErrorsOf(const std::vector<const FaceEvaluation*>& faces) {
     if (f->code != 1) continue;
     set.points68.push_back(f->points68);
     set.worse_eye.push_back(std::max(f->right_eye, f->left_eye));
+    set.worse_six_point_eye.push_back(f->worse_six_point_eye);
     if (f->posed) set.yaw_gap.push_back(std::fabs(static_cast<double>(f->pose_yaw - f->posit_yaw)));
   }
   return set;
@@ -201,6 +213,8 @@ std::string DescribeEvaluation(const std::vector<FaceEvaluation>& faces, const s
   text += ShareLine("68-point error within 0.08", e.points68, 0.08, all, 0.95);
   text += ShareLine("both eye centres within 0.05", e.worse_eye, 0.05, all, 0.90);
   text += ShareLine("worse eye centre within 0.10", e.worse_eye, 0.10, all, 0.98);
+  text += ShareLine("  six fitted eye points' means, both within 0.05", e.worse_six_point_eye, 0.05, all, 0.90);
+  text += ShareLine("  six fitted eye points' means, worse within 0.10", e.worse_six_point_eye, 0.10, all, 0.98);
   text += ShareLine("pose index yaw within 10 degrees of POSIT's", e.yaw_gap, 10.0, all, 0.90);
   text += Format("  (POSIT found angles on %.0f of %.0f fitted faces)\n", static_cast<double>(e.yaw_gap.size()),
                  static_cast<double>(e.points68.size()));
@@ -216,11 +230,11 @@ std::string DescribeEvaluation(const std::vector<FaceEvaluation>& faces, const s
 
 std::string DescribePerFace(const std::vector<FaceEvaluation>& faces) {
   static const char* const kHead[] = {"none", "other", "face"};
-  std::string text = "face,head,result,error68,right_eye,left_eye,pose_yaw,posit_yaw\n";
+  std::string text = "face,head,result,error68,right_eye,left_eye,worse_six_point_eye,pose_yaw,posit_yaw\n";
   for (const FaceEvaluation& f : faces) {
     text += f.name + "," + (f.readable ? kHead[static_cast<int>(f.head)] : "unreadable") + "," + std::to_string(f.code);
-    if (f.code == 1) text += Format(",%.4f,%.4f,%.4f", f.points68, f.right_eye, f.left_eye);
-    else text += ",,,";
+    if (f.code == 1) text += Format(",%.4f,%.4f,%.4f,%.4f", f.points68, f.right_eye, f.left_eye, f.worse_six_point_eye);
+    else text += ",,,,";
     if (f.posed) text += Format(",%.1f,%.1f", f.pose_yaw, f.posit_yaw);
     else text += ",,";
     text += "\n";

@@ -18,7 +18,11 @@
 // Errors: 68-point error, the mean distance of each iBUG point's output
 // point from the hand point over the outer-eye-corner distance (iBUG 36 and
 // 45); eye errors, PV_GetEyes against the mean of each eye's six hand
-// points over the distance between those means.
+// points over the distance between those means; six-point eye errors, the
+// mean of each eye's six fitted points (the output points of iBUG 36-41 and
+// 42-47) against the same hand means, so that both sides take the eye
+// centre alike (the exports give the centre of each eye annotation's
+// bounding box instead).
 // Thread safety: none (the models are used).
 
 #include <memory>
@@ -40,6 +44,7 @@ struct FaceEvaluation {
   int code = 0;                       // PV_ProcessImage with fine detail
   // When code is 1:
   double points68 = 0.0, right_eye = 0.0, left_eye = 0.0;
+  double worse_six_point_eye = 0.0;
   bool posed = false;  // POSIT found angles on the hand points
   float pose_yaw = 0.0f, posit_yaw = 0.0f;
 };
