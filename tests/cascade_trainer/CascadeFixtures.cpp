@@ -85,3 +85,13 @@ std::vector<cv::Rect> DetectorScan(RK_CascadeClassifier& classifier, const cv::M
   std::sort(found.begin(), found.end(), Before);
   return found;
 }
+
+std::vector<cv::Rect> LibraryScan(RK_CascadeClassifier& classifier, const cv::Mat& picture) {
+  std::vector<rk_rect> raw;
+  classifier.detect(picture.data, static_cast<std::ptrdiff_t>(picture.step), picture.rows, picture.cols, 1.1, 0,
+                    classifier.base_window(), classifier.base_window(), raw);
+  std::vector<cv::Rect> found;
+  for (const rk_rect& r : raw) found.emplace_back(r.x, r.y, r.width, r.height);
+  std::sort(found.begin(), found.end(), Before);
+  return found;
+}

@@ -29,3 +29,6 @@ std::vector<cv::Rect> EmulatedScan(const RK_Cascade& cascade, const cv::Mat& pic
 
 // OpenCV's raw windows (no grouping) at the base size alone, sorted.
 std::vector<cv::Rect> DetectorScan(RK_CascadeClassifier& classifier, const cv::Mat& picture);
+
+// The library's own search, likewise.
+std::vector<cv::Rect> LibraryScan(RK_CascadeClassifier& classifier, const cv::Mat& picture);

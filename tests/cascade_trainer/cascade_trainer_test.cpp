@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,19 +15,21 @@
 #include "tools/cascade_trainer/HeadWindows.h"
 #include "tools/cascade_trainer/MbLbpCascade.h"
 #include "tools/writers/RK_OutStream.h"
+#include "tools/writers/cascade_sources.h"
 #include "tools/writers/cascade_writers.h"
 
 namespace {
 
 constexpr int kSide = 16;
 
-CascadeSettings TinySettings(std::uint64_t seed, int stages) {
+CascadeSettings TinySettings(std::uint64_t seed, int stages, int depth) {
   CascadeSettings s;
   s.stages = stages;
   s.target_false_alarm = 1e-9;
   s.stage.hit_rate = 0.99;
   s.stage.false_alarm = 0.3;
-  s.stage.max_stumps = 8;
+  s.stage.max_trees = 8;
+  s.stage.depth = depth;
   s.negatives = 300;
   s.mining.per_picture = 10;
   s.mining.max_rounds = 4;
@@ -34,14 +37,16 @@ CascadeSettings TinySettings(std::uint64_t seed, int stages) {
   return s;
 }
 
-// Trains a tiny cascade on synthetic heads; its record bytes.
-std::vector<unsigned char> TrainTiny(std::uint64_t seed, int threads, int stages, RK_Cascade cascade) {
+// Trains a tiny cascade of trees of `depth` levels on synthetic heads; its
+// record bytes.
+std::vector<unsigned char> TrainTiny(std::uint64_t seed, int threads, int stages, RK_Cascade cascade,
+                                     int depth = 1) {
   WorkerPool pool(threads);
   const WindowStore heads = SyntheticHeads(kSide, 300, 3);
   const std::vector<FacefreeScene> scenes = SyntheticScenes(40, 4);
   std::vector<StageReport> reports;
   std::string error;
-  EXPECT_TRUE(TrainCascade(heads, scenes, TinySettings(seed, stages), cascade, reports, pool, error)) << error;
+  EXPECT_TRUE(TrainCascade(heads, scenes, TinySettings(seed, stages, depth), cascade, reports, pool, error)) << error;
   RK_OutStream out;
   rk_write(out, cascade);
   return out.bytes();
@@ -64,29 +69,47 @@ cv::Mat HeadsOnNoise() {
   return picture;
 }
 
-// The trained cascade, written by the record writer and read back by the
-// library's reader, is what the trainer trained; OpenCV's detector accepts
-// exactly the windows the trainer's evaluator accepts.
+// The trained cascade of stumps or of two-level trees, written by the record
+// writer and read back by the library's reader, is what the trainer trained
+// (and OpenCV's cascade text of it reads back to the same record); OpenCV's
+// detector and the library's search accept exactly the windows the
+// trainer's evaluator accepts.
 TEST(CascadeTrainer, ReaderAndDetectorAgreeWithTheTrainer) {
-  const std::vector<unsigned char> bytes = TrainTiny(1, 2, 3, EmptyCascade(kSide, kSide));
-  RK_CascadeClassifier classifier;
-  const RK_Cascade cascade = ReadBack(bytes, classifier);
-  ASSERT_FALSE(classifier.empty());
-  ASSERT_EQ(cascade.stages.size(), 3u);
-  RK_OutStream again;
-  rk_write(again, cascade);
-  EXPECT_EQ(again.bytes(), bytes);
-  for (const cv::Mat& picture : {HeadsOnNoise(), NoisePicture({150, 110}, 0, 255, 93)}) {
-    const std::vector<cv::Rect> mine = EmulatedScan(cascade, picture);
-    EXPECT_EQ(DetectorScan(classifier, picture), mine);
+  for (const int depth : {1, 2}) {
+    SCOPED_TRACE(depth);
+    const std::vector<unsigned char> bytes = TrainTiny(1, 2, 3, EmptyCascade(kSide, kSide), depth);
+    RK_CascadeClassifier classifier;
+    const RK_Cascade cascade = ReadBack(bytes, classifier);
+    ASSERT_FALSE(classifier.empty());
+    ASSERT_EQ(cascade.stages.size(), 3u);
+    const std::int32_t largest = *std::max_element(cascade.node_counts.begin(), cascade.node_counts.end());
+    EXPECT_EQ(largest, depth == 1 ? 1 : 3);
+    EXPECT_EQ(cascade.stump_based, depth == 1 ? 1 : 0);
+    RK_OutStream again;
+    rk_write(again, cascade);
+    EXPECT_EQ(again.bytes(), bytes);
+    RK_Cascade from_text;
+    std::string error;
+    ASSERT_TRUE(rk_cascade_from_opencv_text(cascade.opencv_text(), from_text, error)) << error;
+    RK_OutStream text_bytes;
+    rk_write(text_bytes, from_text);
+    EXPECT_EQ(text_bytes.bytes(), bytes);
+    for (const cv::Mat& picture : {HeadsOnNoise(), NoisePicture({150, 110}, 0, 255, 93)}) {
+      const std::vector<cv::Rect> mine = EmulatedScan(cascade, picture);
+      EXPECT_EQ(DetectorScan(classifier, picture), mine);
+      EXPECT_EQ(LibraryScan(classifier, picture), mine);
+    }
+    EXPECT_FALSE(EmulatedScan(cascade, HeadsOnNoise()).empty());
   }
-  EXPECT_FALSE(EmulatedScan(cascade, HeadsOnNoise()).empty());
 }
 
 TEST(CascadeTrainer, SameSeedSameBytesWhateverTheThreads) {
-  const std::vector<unsigned char> one = TrainTiny(7, 1, 3, EmptyCascade(kSide, kSide));
-  EXPECT_EQ(TrainTiny(7, 2, 3, EmptyCascade(kSide, kSide)), one);
-  EXPECT_NE(TrainTiny(8, 2, 3, EmptyCascade(kSide, kSide)), one);
+  for (const int depth : {1, 2}) {
+    SCOPED_TRACE(depth);
+    const std::vector<unsigned char> one = TrainTiny(7, 1, 3, EmptyCascade(kSide, kSide), depth);
+    EXPECT_EQ(TrainTiny(7, 2, 3, EmptyCascade(kSide, kSide), depth), one);
+    EXPECT_NE(TrainTiny(8, 2, 3, EmptyCascade(kSide, kSide), depth), one);
+  }
 }
 
 // Resumed from its record after two stages, a run writes the bytes of one

@@ -19,16 +19,12 @@ constexpr int kWindow = 12;
 RK_Cascade BitCascade(const rk_cascade_rect& feature, int bit) {
   RK_Cascade c = EmptyCascade(kWindow, kWindow);
   TrainedStage always, test;
-  CategoricalStump pass;
-  pass.left = pass.right = 1.0f;
-  always.stumps = {pass};
-  CategoricalStump stump;
+  always.trees = {CategoricalTree{{CategoricalNode()}, {1.0f, 1.0f}}};
+  CategoricalNode node;
   for (int code = 0; code < 256; ++code) {
-    if ((code >> bit) & 1) stump.subset[code >> 5] |= 1u << (code & 31);
+    if ((code >> bit) & 1) node.split.subset[code >> 5] |= 1u << (code & 31);
   }
-  stump.left = 1.0f;
-  stump.right = -1.0f;
-  test.stumps = {stump};
+  test.trees = {CategoricalTree{{node}, {1.0f, -1.0f}}};
   AppendStage(c, always, {feature});
   AppendStage(c, test, {feature});
   return c;

@@ -39,12 +39,12 @@ bool WriteCascade(const RK_Cascade& cascade, const std::string& path, std::strin
 }
 
 void PrintStage(const StageReport& r) {
-  std::printf("stage %d: %zu stumps, hit rate %.4f, false-alarm rate %.4f (threshold %.6g) on %zu positives and %zu "
-              "negatives; cascade before it passed %.3g of random windows; mining: %zu pictures, %zu detector "
-              "searches, %zu raw detections, %zu disagreements\n",
-              r.stage, r.trained.stumps.size(), r.trained.hit_rate, r.trained.false_alarm, r.trained.threshold,
-              r.positives, r.negatives, r.cascade_false_alarm, r.mining.pictures, r.mining.searched,
-              r.mining.detections, r.mining.disagreements);
+  std::printf("stage %d: %zu trees, %zu nodes, hit rate %.4f, false-alarm rate %.4f (threshold %.6g) on %zu "
+              "positives and %zu negatives; cascade before it passed %.3g of random windows; mining: %zu pictures, "
+              "%zu detector searches, %zu raw detections, %zu disagreements\n",
+              r.stage, r.trained.trees.size(), r.trained.nodes(), r.trained.hit_rate, r.trained.false_alarm,
+              r.trained.threshold, r.positives, r.negatives, r.cascade_false_alarm, r.mining.pictures,
+              r.mining.searched, r.mining.detections, r.mining.disagreements);
   std::fflush(stdout);
 }
 

@@ -33,19 +33,21 @@ RK_Cascade EmptyCascade(int width, int height) {
 void AppendStage(RK_Cascade& cascade, const TrainedStage& stage, const std::vector<rk_cascade_rect>& features) {
   rk_cascade_stage s;
   s.first = static_cast<std::int32_t>(cascade.node_counts.size());
-  s.ntrees = static_cast<std::int32_t>(stage.stumps.size());
+  s.ntrees = static_cast<std::int32_t>(stage.trees.size());
   s.threshold = stage.threshold;
   cascade.stages.push_back(s);
-  for (const CategoricalStump& stump : stage.stumps) {
-    rk_cascade_node node;
-    node.feature = FeatureIndex(cascade, features[static_cast<std::size_t>(stump.feature)]);
-    node.left = 0;
-    node.right = -1;
-    cascade.node_counts.push_back(1);
-    cascade.nodes.push_back(node);
-    cascade.leaves.push_back(stump.left);
-    cascade.leaves.push_back(stump.right);
-    for (const std::uint32_t word : stump.subset) cascade.subsets.push_back(static_cast<std::int32_t>(word));
+  for (const CategoricalTree& tree : stage.trees) {
+    cascade.node_counts.push_back(static_cast<std::int32_t>(tree.nodes.size()));
+    if (tree.nodes.size() > 1) cascade.stump_based = 0;
+    for (const CategoricalNode& n : tree.nodes) {
+      rk_cascade_node node;
+      node.feature = FeatureIndex(cascade, features[static_cast<std::size_t>(n.split.feature)]);
+      node.left = n.left;
+      node.right = n.right;
+      cascade.nodes.push_back(node);
+      for (const std::uint32_t word : n.split.subset) cascade.subsets.push_back(static_cast<std::int32_t>(word));
+    }
+    cascade.leaves.insert(cascade.leaves.end(), tree.leaves.begin(), tree.leaves.end());
   }
 }
 

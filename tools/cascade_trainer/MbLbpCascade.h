@@ -20,8 +20,9 @@
 // A boosted LBP cascade of width x height without stages.
 RK_Cascade EmptyCascade(int width, int height);
 
-// Appends a stage of stumps, adding to the cascade's features the rectangles
-// (from `features`, the list the stage was trained on) it does not hold yet.
+// Appends a stage of trees, adding to the cascade's features the rectangles
+// (from `features`, the list the stage was trained on) it does not hold yet;
+// a tree of more than one node clears the cascade's stump flag.
 void AppendStage(RK_Cascade& cascade, const TrainedStage& stage, const std::vector<rk_cascade_rect>& features);
 
 // The window with top-left pixel `origin` on an integral image (CV_32SC1).

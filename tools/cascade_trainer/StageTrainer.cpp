@@ -17,13 +17,12 @@ std::vector<double> StartingWeights(std::size_t positives, std::size_t samples) 
   return w;
 }
 
-// Adds the stump's leaves to the sums and reweights the samples.
-void ApplyStump(const CategoricalStump& stump, const FeatureTable& table, const std::vector<char>& positive,
-                std::vector<double>& sums, std::vector<double>& weights) {
-  const std::uint8_t* codes = table.codes(static_cast<std::size_t>(stump.feature));
+// Adds the tree's leaves to the sums and reweights the samples.
+void ApplyTree(const CategoricalTree& tree, const FeatureTable& table, const std::vector<char>& positive,
+               std::vector<double>& sums, std::vector<double>& weights) {
   double total = 0;
   for (std::size_t s = 0; s < sums.size(); ++s) {
-    const float leaf = stump.response(codes[s]);
+    const float leaf = tree.response(table, s);
     sums[s] += leaf;
     weights[s] *= std::exp(positive[s] ? -leaf : leaf);
     total += weights[s];
@@ -38,6 +37,12 @@ double ShareReaching(const std::vector<double>& sums, std::size_t first, std::si
 }
 
 }  // namespace
+
+std::size_t TrainedStage::nodes() const {
+  std::size_t n = 0;
+  for (const CategoricalTree& t : trees) n += t.nodes.size();
+  return n;
+}
 
 float StageThreshold(std::vector<double> sums, double hit_rate) {
   std::sort(sums.begin(), sums.end());
@@ -56,18 +61,18 @@ TrainedStage TrainStage(const FeatureTable& table, std::size_t positives, const 
   std::vector<double> weights = StartingWeights(positives, samples);
   std::vector<double> sums(samples, 0.0);
   TrainedStage stage;
-  Progress progress("  stumps", static_cast<std::size_t>(targets.max_stumps));
+  Progress progress("  trees", static_cast<std::size_t>(targets.max_trees));
   do {
-    stage.stumps.push_back(FindBestStump(table, positive, weights, pool));
-    ApplyStump(stage.stumps.back(), table, positive, sums, weights);
+    stage.trees.push_back(FitTree(table, positive, weights, targets.depth, pool));
+    ApplyTree(stage.trees.back(), table, positive, sums, weights);
     stage.threshold = StageThreshold(std::vector<double>(sums.begin(), sums.begin() + positives), targets.hit_rate);
     stage.hit_rate = ShareReaching(sums, 0, positives, stage.threshold);
     stage.false_alarm = ShareReaching(sums, positives, samples, stage.threshold);
     progress.advance();
-  } while (stage.false_alarm > targets.false_alarm && static_cast<int>(stage.stumps.size()) < targets.max_stumps);
-  char note[96];
-  std::snprintf(note, sizeof note, "%zu stumps, hit %.4f, false alarm %.4f", stage.stumps.size(), stage.hit_rate,
-                stage.false_alarm);
+  } while (stage.false_alarm > targets.false_alarm && static_cast<int>(stage.trees.size()) < targets.max_trees);
+  char note[112];
+  std::snprintf(note, sizeof note, "%zu trees, %zu nodes, hit %.4f, false alarm %.4f", stage.trees.size(),
+                stage.nodes(), stage.hit_rate, stage.false_alarm);
   progress.finish(note);
   return stage;
 }

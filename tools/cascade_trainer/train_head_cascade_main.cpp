@@ -1,6 +1,6 @@
 // train_head_cascade: trains the head cascade (boosted multi-block LBP
-// stumps, framed for the head) from the research data and writes it as a
-// cascade record after every stage.
+// stumps or trees, framed for the head) from the research data and writes it
+// as a cascade record after every stage.
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,12 +24,12 @@ namespace {
 const char kUsage[] =
     "Usage: train_head_cascade --data DIR --out FILE [options]\n"
     "\n"
-    "Trains a head cascade of multi-block LBP stumps on head windows cut from the\n"
-    "training part of the annotated faces of DIR (faces5/, landmarks68/, pupils/)\n"
-    "and on negatives bootstrapped from face-free pictures (DIR/nonfaces, the\n"
-    "landmark photographs away from their faces, and --facefree folders). The\n"
-    "cascade record is written to FILE after every stage; when FILE already holds\n"
-    "a cascade of the same window, training continues from it.\n"
+    "Trains a head cascade of multi-block LBP stumps (or trees, --depth) on head\n"
+    "windows cut from the training part of the annotated faces of DIR (faces5/,\n"
+    "landmarks68/, pupils/) and on negatives bootstrapped from face-free pictures\n"
+    "(DIR/nonfaces, the landmark photographs away from their faces, and --facefree\n"
+    "folders). The cascade record is written to FILE after every stage; when FILE\n"
+    "already holds a cascade of the same window, training continues from it.\n"
     "\n"
     "  --data DIR           the research data folder (required)\n"
     "  --out FILE           the cascade record to write (required)\n"
@@ -45,7 +45,10 @@ const char kUsage[] =
     "  --false-alarm X      share of its negatives each stage may pass (default 0.5)\n"
     "  --target X           stop when the cascade passes no more than this share of\n"
     "                       random face-free windows (default 1e-6)\n"
-    "  --max-stumps N       stumps per stage at most (default 100)\n"
+    "  --max-trees N        trees per stage at most (default 100)\n"
+    "  --depth N            levels of each tree: 1 stumps (the default), 2 a root\n"
+    "                       split and a split on each of its sides (four leaves);\n"
+    "                       at most 4\n"
     "  --window N           base window side in pixels (default 24)\n"
     "  --positives N        positive windows at most (default 20000)\n"
     "  --negatives N        negatives mined per stage (default 10000)\n"
@@ -62,6 +65,8 @@ const char kUsage[] =
     "standard output.\n";
 
 const char kLbpFolder[] = "/usr/share/opencv4/lbpcascades/";
+// Trees of up to 15 nodes.
+constexpr int kMaxDepth = 4;
 
 struct Options {
   std::string data, out;
@@ -105,12 +110,12 @@ int Parse(int argc, char** argv, Options& o) {
   const std::map<std::string, Setter> numbers = {
       {"--seed", whole(o.cascade.seed)},           {"--stages", whole(o.cascade.stages)},
       {"--hit-rate", share(o.cascade.stage.hit_rate)}, {"--false-alarm", share(o.cascade.stage.false_alarm)},
-      {"--target", share(o.cascade.target_false_alarm)}, {"--max-stumps", whole(o.cascade.stage.max_stumps)},
+      {"--target", share(o.cascade.target_false_alarm)}, {"--max-trees", whole(o.cascade.stage.max_trees)},
       {"--window", whole(o.window)},               {"--positives", whole(o.positives)},
       {"--negatives", whole(o.cascade.negatives)}, {"--per-face", whole(o.variation.per_face)},
       {"--max-shift", below_one(o.variation.max_shift)}, {"--max-scale", below_one(o.variation.max_scale)},
       {"--per-picture", whole(o.cascade.mining.per_picture)}, {"--max-side", whole(o.max_side)},
-      {"--threads", whole(o.threads)}};
+      {"--threads", whole(o.threads)},             {"--depth", whole(o.cascade.stage.depth)}};
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -150,6 +155,10 @@ int Parse(int argc, char** argv, Options& o) {
     o.mask_detectors = {std::string(kLbpFolder) + "lbpcascade_frontalface.xml",
                         std::string(kLbpFolder) + "lbpcascade_frontalface_improved.xml",
                         std::string(kLbpFolder) + "lbpcascade_profileface.xml"};
+  }
+  if (o.cascade.stage.depth > kMaxDepth) {
+    std::fprintf(stderr, "train_head_cascade: the depth must be at most %d\n", kMaxDepth);
+    return 1;
   }
   if (o.window < 9) {
     std::fprintf(stderr, "train_head_cascade: the window must be at least 9 pixels\n");
@@ -231,7 +240,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "train_head_cascade: %s\n", error.c_str());
     return 1;
   }
-  std::printf("cascade: %zu stages, %zu stumps, %zu features; written to %s\n", cascade.stages.size(),
-              cascade.nodes.size(), cascade.features.size(), o.out.c_str());
+  std::printf("cascade: %zu stages, %zu trees, %zu nodes, %zu features; written to %s\n", cascade.stages.size(),
+              cascade.node_counts.size(), cascade.nodes.size(), cascade.features.size(), o.out.c_str());
   return 0;
 }
