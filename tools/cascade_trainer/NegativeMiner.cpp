@@ -111,8 +111,10 @@ void SearchWindows(Variant& v, const RK_Cascade& cascade, double step, std::size
   const cv::Size base(detector.base_window().width, detector.base_window().height);
   const cv::Mat& grey = v.grey();
   std::vector<rk_rect> raw;
+  // One thread: the pictures are already searched in parallel on the
+  // trainer's pool, which holds the thread count asked for.
   detector.detect(grey.data, static_cast<std::ptrdiff_t>(grey.step), grey.rows, grey.cols, step, 0,
-                  rk_size{base.width, base.height}, rk_size{grey.cols, grey.rows}, raw);
+                  rk_size{base.width, base.height}, rk_size{grey.cols, grey.rows}, raw, 1);
   std::vector<cv::Rect> found;
   for (const rk_rect& r : raw) found.emplace_back(r.x, r.y, r.width, r.height);
   ++out.counts.searched;
