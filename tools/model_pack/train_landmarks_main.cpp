@@ -29,9 +29,10 @@ const char kUsage[] =
     "Usage: train_landmarks --data DIR --head FILE --out DIR [options]\n"
     "\n"
     "Trains the regressor cascade and the fit-error model on the 68-point\n"
-    "annotations of DIR/landmarks68 (training part, each face also mirrored),\n"
-    "starting every face where the engine starts it: the head cascade FILE\n"
-    "(HS.data) on the photo, the mean shape on the eye guesses of the box.\n"
+    "annotations of DIR/landmarks68 (training part, each face also mirrored, and\n"
+    "copies of both turned in the picture plane), starting every face where the\n"
+    "engine starts it: the head cascade FILE (HS.data) on the photo, the mean\n"
+    "shape on the eye guesses of the box.\n"
     "Writes DIR/regressor.rec and DIR/fit_error.rec, prints the training\n"
     "error after each stage, then fits the calibration part as the engine does\n"
     "and prints its errors (in outer-eye-corner distances).\n"
@@ -51,7 +52,7 @@ const char kUsage[] =
     "  --starts N         jittered starts per face besides the engine's (default 16)\n"
     "  --limit N          use the first N training faces only (default all)\n"
     "  --turned N         turned copies of every training picture and mirror image\n"
-    "                     (default 0)\n"
+    "                     (default 2)\n"
     "  --turn-degrees A   turn the copies by up to A degrees either way (default 15)\n"
     "  --stand-in         start the faces the head search misses (or whose first box\n"
     "                     is another face's) from the box the search's median framing\n"
@@ -84,6 +85,7 @@ bool InRange(const Options& o) {
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   o.cascade.boost.trees = 300;
   o.cascade.boost.locality = 0.05f;
+  o.pictures.turned = 2;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
