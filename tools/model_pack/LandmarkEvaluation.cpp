@@ -81,8 +81,9 @@ void LandmarkEvaluation::MeasureFit(const FineDetailResult& result, const HandFa
   const double eye_distance = Distance(right, left);
   e.right_eye = Distance(result.right_eye, right) / eye_distance;
   e.left_eye = Distance(result.left_eye, left) / eye_distance;
-  e.worse_six_point_eye =
-      std::max(Distance(FittedEyeCentre(result, 36), right), Distance(FittedEyeCentre(result, 42), left)) / eye_distance;
+  const double worse_six_point = std::max(Distance(FittedEyeCentre(result, 36), right),
+                                          Distance(FittedEyeCentre(result, 42), left));
+  e.worse_six_point_eye = worse_six_point / eye_distance;
 
   DataFileModels models = m_engine->models();
   RK_AnnoModel2D set;

@@ -73,11 +73,14 @@ int ToInt(const char* text) { return static_cast<int>(std::strtol(text, nullptr,
 
 bool Within(float value, float low, float high) { return value >= low && value <= high; }
 
+bool PicturesInRange(const TrainingSetOptions& p) {
+  return p.jittered >= 0 && p.turned >= 0 && p.turned <= 100 && Within(static_cast<float>(p.turn_degrees), 0.0f, 90.0f);
+}
+
 bool InRange(const Options& o) {
   const CascadeSettings& c = o.cascade;
   return c.stages >= 1 && c.samples >= 2 && c.samples <= 65535 && c.boost.trees >= 1 &&
-         c.boost.depth >= 1 && c.boost.depth <= 12 && o.pictures.jittered >= 0 && o.pictures.turned >= 0 && o.pictures.turned <= 100 &&
-         Within(static_cast<float>(o.pictures.turn_degrees), 0.0f, 90.0f) && o.threads >= 1 &&
+         c.boost.depth >= 1 && c.boost.depth <= 12 && PicturesInRange(o.pictures) && o.threads >= 1 &&
          c.sample_radius > 0.0f && c.sample_radius <= 1.0f && c.boost.shrinkage > 0.0f && c.boost.shrinkage <= 1.0f &&
          (c.boost.locality == 0.0f || Within(c.boost.locality, 0.01f, 100.0f));
 }
@@ -116,7 +119,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   if (o.data.empty() || o.head.empty() || o.out.empty()) error = "--data, --head and --out are required";
   if (!InRange(o)) {
     error = "stages, trees and threads must be positive, depth 1 to 12, samples 2 to 65535, starts not negative, "
-            "turned 0 to 100, turn degrees 0 to 90, radius and shrinkage above 0 and at most 1, locality 0 or 0.01 to 100";
+            "turned 0 to 100, turn degrees 0 to 90, radius and shrinkage above 0 and at most 1, "
+            "locality 0 or 0.01 to 100";
   }
   return error.empty();
 }
