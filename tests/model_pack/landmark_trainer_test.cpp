@@ -214,6 +214,64 @@ TEST(LandmarkTrainer, SameSeedSameBytesWhateverTheThreads) {
   EXPECT_NE(one_thread, train(8, 2));
 }
 
+// Whether flat coordinate k of the mean model belongs to an eye annotation.
+std::vector<bool> EyeCoordinates(const RK_AnnoModel2D& model) {
+  std::vector<bool> eye;
+  for (std::int32_t a = 0; a < model.count(); ++a) {
+    const bool is_eye = model[a].label == "RIGHT EYE" || model[a].label == "LEFT EYE";
+    for (std::int32_t p = 0; p < 2 * model[a].count(); ++p) eye.push_back(is_eye);
+  }
+  return eye;
+}
+
+double EyeError(const RK_Vector& shape, const RK_Vector& truth, const std::vector<bool>& eye) {
+  double sum = 0.0;
+  for (std::int32_t k = 0; k < shape.length(); k += 2) {
+    if (eye[static_cast<std::size_t>(k)]) sum += std::hypot(shape[k] - truth[k], shape[k + 1] - truth[k + 1]);
+  }
+  return sum;
+}
+
+// An eye stage moves the eye points alone, and brings them closer on fresh
+// faces whose other points sit where the whole-face stage left them.
+TEST(LandmarkTrainer, EyeStageMovesTheEyePointsAloneAndCloser) {
+  SyntheticSet training = MakeSet(6, 40, 3);
+  WorkerPool pool(2);
+  CascadeSettings settings = SmallSettings(2, 3);
+  settings.eye_stages = 1;
+  RegressorCascadeTrainer trainer(MeanModel(), kMeanFrame, settings);
+  ASSERT_EQ(trainer.Train(training.faces, training.tracks, pool, nullptr).size(), 3u);
+  EXPECT_GT(trainer.eye_sample_count(), 20u);
+  EXPECT_LT(trainer.eye_sample_count(), 100u);
+
+  const std::vector<bool> eye = EyeCoordinates(MeanModel());
+  SyntheticSet fresh = MakeSet(7, 10, 2);
+  double before = 0.0, after = 0.0, eye_move = 0.0, other_move = 0.0;
+  for (FitTrack& t : fresh.tracks) {
+    RK_Bilinear<unsigned char> grey(fresh.faces[t.face].grey);
+    RK_Vector features, update;
+    trainer.ApplyStage(0, grey, t.shape, features, update);
+    const RK_Vector start = t.shape;
+    trainer.ApplyStage(1, grey, t.shape, features, update);
+    const RK_Vector& truth = fresh.faces[t.face].truth;
+    before += EyeError(start, truth, eye);
+    after += EyeError(t.shape, truth, eye);
+    for (std::int32_t k = 0; k < start.length(); ++k) {
+      const double move = std::fabs(t.shape[k] - start[k]);
+      if (eye[static_cast<std::size_t>(k)]) {
+        eye_move = std::max(eye_move, move);
+      } else {
+        other_move = std::max(other_move, move);
+      }
+    }
+  }
+  EXPECT_LT(after, 0.9 * before);
+  // The other points' leaves are zero up to the compact record's 8-bit
+  // steps, which the eye points' range sets.
+  EXPECT_GT(eye_move, 0.5);
+  EXPECT_LT(other_move, 0.02 * eye_move);
+}
+
 // A face's found head box, its framing, and the stand-in box that framing
 // puts around the same eyes in another picture size: the same pixel
 // rectangle, up to rounding to whole pixels.

@@ -1,6 +1,7 @@
 // The booster's pair draw: with sample positions and a locality, the trees'
 // pixel pairs are drawn near each other; without, they spread over the
-// samples; either way the model still fits its targets.
+// samples; a pair pool keeps them to its samples; either way the model
+// still fits its targets.
 
 #include <cmath>
 #include <random>
@@ -102,6 +103,34 @@ TEST(PdbtBooster, PositionsThatDoNotMatchTheInputsDrawUniformly) {
   EXPECT_FALSE(BoostPdbt(p.inputs, p.targets, near, 5, pool, nullptr));
   near.locality = std::nanf("");
   EXPECT_FALSE(BoostPdbt(p.inputs, p.targets, near, 5, pool, nullptr));
+}
+
+TEST(PdbtBooster, PairPoolBoundsThePairsAndMustNameTwoInputs) {
+  const LineProblem p;
+  WorkerPool pool(2);
+  BoostSettings s = LineSettings(p, 30, 0.0f);
+  s.pair_pool = {150, 3, 10, 77};
+  const auto model = BoostPdbt(p.inputs, p.targets, s, 4, pool, nullptr);
+  ASSERT_TRUE(model);
+  std::vector<bool> drawn(kSamples, false);
+  for (std::int32_t t = 0; t < model->m_tree_coords.count(); ++t) {
+    const rk_pair_list& pairs = model->m_tree_coords[t];
+    for (std::int32_t j = 0; j < pairs.count(); ++j) {
+      for (const std::int32_t sample : {pairs[j].x, pairs[j].y}) drawn[static_cast<std::size_t>(sample)] = true;
+    }
+  }
+  for (int j = 0; j < kSamples; ++j) {
+    const bool in_pool = j == 150 || j == 3 || j == 10 || j == 77;
+    EXPECT_EQ(drawn[static_cast<std::size_t>(j)], in_pool) << "sample " << j;
+  }
+  // The pool holds the pair (10, 150) the target is made of.
+  double spread = 0.0;
+  for (std::size_t r = 0; r < kRows; ++r) spread += std::pow(p.targets.row(r)[0], 2);
+  EXPECT_LT(RootMeanResidual(*model, p), 0.5 * std::sqrt(spread / kRows));
+  for (const std::vector<std::int32_t>& bad : {std::vector<std::int32_t>{5}, {5, kSamples}, {-1, 5}}) {
+    s.pair_pool = bad;
+    EXPECT_FALSE(BoostPdbt(p.inputs, p.targets, s, 4, pool, nullptr)) << bad.size() << " " << bad.back();
+  }
 }
 
 TEST(PdbtBooster, ALocalityBelowEveryDistanceStillEndsAndFits) {

@@ -54,13 +54,16 @@ class TreeGrower {
 
  private:
   void DrawPairs(Rng& rng, rk_pair_list& pairs) {
-    const std::size_t n = static_cast<std::size_t>(m_inputs.cols());
+    const std::vector<std::int32_t>& pool = m_settings.pair_pool;
+    const std::size_t n = pool.empty() ? static_cast<std::size_t>(m_inputs.cols()) : pool.size();
+    const auto sample = [&](std::size_t i) { return pool.empty() ? static_cast<std::int32_t>(i) : pool[i]; };
     pairs.clear();
     for (int j = 0; j < m_settings.pairs; ++j) {
       rk_coord pair;
       for (int attempt = 0; attempt < kMaxPairAttempts; ++attempt) {
-        pair.x = static_cast<std::int32_t>(Draw(rng, n));
-        pair.y = static_cast<std::int32_t>((static_cast<std::size_t>(pair.x) + 1 + Draw(rng, n - 1)) % n);
+        const std::size_t a = Draw(rng, n);
+        pair.x = sample(a);
+        pair.y = sample((a + 1 + Draw(rng, n - 1)) % n);
         if (KeepPair(rng, pair)) break;
       }
       pairs.append(pair);
@@ -241,12 +244,19 @@ void SetParameters(const RowTable& inputs, const RowTable& targets, const BoostS
   model.m_split_type = 0;
 }
 
+bool PoolFits(const std::vector<std::int32_t>& pool, int samples) {
+  if (pool.empty()) return true;
+  if (pool.size() < 2) return false;
+  return std::all_of(pool.begin(), pool.end(), [&](std::int32_t j) { return j >= 0 && j < samples; });
+}
+
 }  // namespace
 
 std::unique_ptr<RK_PDBT> BoostPdbt(const RowTable& inputs, const RowTable& targets, const BoostSettings& settings,
                                    std::uint64_t seed, WorkerPool& pool, Progress* progress) {
   if (inputs.rows() == 0 || inputs.rows() != targets.rows() || inputs.cols() < 2 || targets.cols() < 1 ||
-      settings.depth < 1 || settings.pairs < 1 || settings.candidates < 1 || !(settings.locality >= 0.0f)) {
+      settings.depth < 1 || settings.pairs < 1 || settings.candidates < 1 || !(settings.locality >= 0.0f) ||
+      !PoolFits(settings.pair_pool, inputs.cols())) {
     return nullptr;
   }
   auto model = std::make_unique<RK_PDBT>();

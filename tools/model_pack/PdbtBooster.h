@@ -7,7 +7,8 @@
 //   pixel-difference features (m_single_coords clear); with sample
 //   positions and a locality, a pair whose samples lie d apart is kept with
 //   probability exp(-d / locality), so near pairs (which measure local
-//   contrast, less shaken by light and pose) are drawn more often;
+//   contrast, less shaken by light and pose) are drawn more often; with a
+//   pair pool, both samples of a pair come from it;
 // - every node takes the best of `candidates` random tests (a pair of the
 //   tree's list, and as threshold that pair's difference on a random sample
 //   of the node) by the drop of the squared residual; trees are grown to the
@@ -38,10 +39,13 @@ struct BoostSettings {
   // inputs.
   std::vector<RK_Vector2D> sample_positions;
   float locality = 0.0f;
+  // The input samples the pairs are drawn from; all of them when empty.
+  std::vector<std::int32_t> pair_pool;
 };
 
 // The boosted model of `targets` (one row per row of `inputs`); `progress`
 // (may be null) advances once per tree. Null when there are no rows, the
-// tables disagree, or the inputs hold fewer than two samples.
+// tables disagree, the inputs (or a pair pool that is not empty) hold fewer
+// than two samples, or the pool names a sample the inputs lack.
 std::unique_ptr<RK_PDBT> BoostPdbt(const RowTable& inputs, const RowTable& targets, const BoostSettings& settings,
                                    std::uint64_t seed, WorkerPool& pool, Progress* progress);

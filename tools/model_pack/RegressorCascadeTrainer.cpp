@@ -28,6 +28,43 @@ double MeanError(const std::vector<LandmarkFace>& faces, const std::vector<FitTr
   return count == 0 ? 0.0 : sum / static_cast<double>(count);
 }
 
+bool IsEye(const RK_Annotation2D& annotation) {
+  return annotation.label == "RIGHT EYE" || annotation.label == "LEFT EYE";
+}
+
+// The flat coordinates (x and y) of the eye points of the used annotations.
+std::vector<int> EyeCoords(const RK_AnnoModel2D& model) {
+  std::vector<int> coords;
+  int k = 0;
+  for (std::int32_t a = 0; a < model.count(); ++a) {
+    if (!model[a].used) continue;
+    for (std::int32_t p = 0; p < model[a].count(); ++p, k += 2) {
+      if (!IsEye(model[a])) continue;
+      coords.push_back(k);
+      coords.push_back(k + 1);
+    }
+  }
+  return coords;
+}
+
+// The samples (placed at `positions`, in the flat shape's heights) within
+// `radius` heights of an eye point of `shape`.
+std::vector<std::int32_t> SamplesNear(const std::vector<RK_Vector2D>& positions, const RK_Vector& shape,
+                                      const std::vector<int>& eye_coords, float radius) {
+  std::vector<std::int32_t> near;
+  const float height = FlatHeight(shape);
+  for (std::size_t j = 0; j < positions.size(); ++j) {
+    for (std::size_t c = 0; c < eye_coords.size(); c += 2) {
+      const float dx = positions[j].x - shape[eye_coords[c]] / height;
+      const float dy = positions[j].y - shape[eye_coords[c + 1]] / height;
+      if (std::hypot(dx, dy) > radius) continue;
+      near.push_back(static_cast<std::int32_t>(j));
+      break;
+    }
+  }
+  return near;
+}
+
 }  // namespace
 
 RK_AnnoModel2D ReducedMeanModel(const MeanFace3D& face) {
@@ -81,6 +118,9 @@ RegressorCascadeTrainer::RegressorCascadeTrainer(const RK_AnnoModel2D& mean_mode
   mean_model.flatten(frame, f.m_mean_vector, true, -1);
   f.m_sampler = BuildShapeSampler(f.m_mean_vector, settings.samples, settings.sample_radius, settings.seed);
   m_settings.boost.sample_positions = SamplePositions(f.m_sampler, f.m_mean_vector);
+  m_eye_coords = EyeCoords(mean_model);
+  m_eye_samples =
+      SamplesNear(m_settings.boost.sample_positions, f.m_mean_vector, m_eye_coords, settings.sample_radius);
 }
 
 std::vector<double> RegressorCascadeTrainer::Train(const std::vector<LandmarkFace>& faces,
@@ -111,19 +151,25 @@ void RegressorCascadeTrainer::AddSettledTracks(const std::vector<LandmarkFace>& 
 
 bool RegressorCascadeTrainer::TrainStage(int i, const std::vector<LandmarkFace>& faces, std::vector<FitTrack>& tracks,
                                          WorkerPool& pool, Progress* progress) {
-  // 1. Inputs where the tracks are, targets in Refine's units.
+  // 1. Inputs where the tracks are, targets in Refine's units (an eye
+  // stage's on the eye points only).
   const RowTable inputs = SampleRows(m_fields->m_sampler, faces, tracks, pool);
   const int outputs = tracks.front().shape.length();
+  const bool eyes = i >= m_settings.stages - m_settings.eye_stages;
+  std::vector<bool> fitted(static_cast<std::size_t>(outputs), !eyes);
+  for (int k : m_eye_coords) fitted[static_cast<std::size_t>(k)] = true;
   RowTable targets(tracks.size(), outputs);
   for (std::size_t t = 0; t < tracks.size(); ++t) {
     const RK_Vector& x = tracks[t].shape;
     const RK_Vector& truth = faces[tracks[t].face].truth;
     const float unit = m_fields->m_step * FlatDiagonal(x);
-    for (int k = 0; k < outputs; ++k) targets.row(t)[k] = (truth[k] - x[k]) / unit;
+    for (int k = 0; k < outputs; ++k) targets.row(t)[k] = fitted[static_cast<std::size_t>(k)] ? (truth[k] - x[k]) / unit : 0.0f;
   }
   // 2. The boosted stage, as the library will read it.
   const std::uint64_t seed = m_settings.seed * 1000003u + static_cast<std::uint64_t>(i) + 1;
-  std::unique_ptr<RK_PDBT> stage = BoostPdbt(inputs, targets, m_settings.boost, seed, pool, progress);
+  BoostSettings boost = m_settings.boost;
+  if (eyes) boost.pair_pool = m_eye_samples;
+  std::unique_ptr<RK_PDBT> stage = BoostPdbt(inputs, targets, boost, seed, pool, progress);
   if (!stage) return false;
   std::unique_ptr<RK_VectorRegressor> read_back = ThroughRecord(*stage);
   if (!read_back) return false;

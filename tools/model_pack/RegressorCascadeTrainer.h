@@ -55,6 +55,12 @@ struct CascadeSettings {
   // distances, turned and scaled a little): the later passes run those
   // stages again on shapes that have settled, which must stay put.
   float settled = 0.03f;
+  // The last `eye_stages` stages fit the "RIGHT EYE" and "LEFT EYE" points
+  // alone, from pixel pairs whose samples lie within the sample radius of
+  // an eye point (the other points' targets are zero, so their leaves are
+  // too): the whole-face stages choose their tests by the larger errors of
+  // the contour and leave the eyes less exact.
+  int eye_stages = 0;
   BoostSettings boost;
   std::uint64_t seed = 1;
 };
@@ -73,6 +79,8 @@ class RegressorCascadeTrainer {
   // The cascade's record fields (mean shape, sampler, step); no stages.
   const RK_RegressorCascade& fields() const { return *m_fields; }
   int stage_count() const { return static_cast<int>(m_stages.size()); }
+  // The samples the eye stages draw their pairs from.
+  std::size_t eye_sample_count() const { return m_eye_samples.size(); }
 
   // Trains settings.stages stages on `tracks`, which end where the trained
   // stages take them (the settled tracks appended). Returns the mean
@@ -106,6 +114,9 @@ class RegressorCascadeTrainer {
   // made from the boosted stage).
   std::vector<std::unique_ptr<RK_PDBT>> m_written;
   std::vector<std::unique_ptr<RK_VectorRegressor>> m_stages;
+  // The eye stages' flat coordinates and pair pool.
+  std::vector<int> m_eye_coords;
+  std::vector<std::int32_t> m_eye_samples;
 };
 
 // The record of `regressor` read back as the library reads it: what the

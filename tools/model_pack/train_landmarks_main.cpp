@@ -43,6 +43,9 @@ const char kUsage[] =
     "  --samples N        sampler samples (default 600)\n"
     "  --trees N          trees per stage (default 300)\n"
     "  --depth N          tree depth (default 4)\n"
+    "  --candidates N     random tests tried at every tree node (default 20)\n"
+    "  --eye-stages N     the last N stages fit the eye points alone, from pixel\n"
+    "                     pairs near the eyes (default 0)\n"
     "  --radius R         samples within R mean-shape heights of a landmark\n"
     "                     (default 0.12)\n"
     "  --shrinkage S      each tree's share of its fitted step (default 0.1)\n"
@@ -79,8 +82,9 @@ bool PicturesInRange(const TrainingSetOptions& p) {
 
 bool InRange(const Options& o) {
   const CascadeSettings& c = o.cascade;
-  return c.stages >= 1 && c.samples >= 2 && c.samples <= 65535 && c.boost.trees >= 1 &&
-         c.boost.depth >= 1 && c.boost.depth <= 12 && PicturesInRange(o.pictures) && o.threads >= 1 &&
+  return c.stages >= 1 && c.samples >= 2 && c.samples <= 65535 && c.boost.trees >= 1 && c.boost.depth >= 1 &&
+         c.boost.depth <= 12 && c.boost.candidates >= 1 && c.eye_stages >= 0 && c.eye_stages <= c.stages &&
+         PicturesInRange(o.pictures) && o.threads >= 1 &&
          c.sample_radius > 0.0f && c.sample_radius <= 1.0f && c.boost.shrinkage > 0.0f && c.boost.shrinkage <= 1.0f &&
          (c.boost.locality == 0.0f || Within(c.boost.locality, 0.01f, 100.0f));
 }
@@ -100,6 +104,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (arg == "--samples" && has_value) o.cascade.samples = ToInt(argv[++i]);
     else if (arg == "--trees" && has_value) o.cascade.boost.trees = ToInt(argv[++i]);
     else if (arg == "--depth" && has_value) o.cascade.boost.depth = ToInt(argv[++i]);
+    else if (arg == "--candidates" && has_value) o.cascade.boost.candidates = ToInt(argv[++i]);
+    else if (arg == "--eye-stages" && has_value) o.cascade.eye_stages = ToInt(argv[++i]);
     else if (arg == "--radius" && has_value) o.cascade.sample_radius = std::strtof(argv[++i], nullptr);
     else if (arg == "--shrinkage" && has_value) o.cascade.boost.shrinkage = std::strtof(argv[++i], nullptr);
     else if (arg == "--locality" && has_value) o.cascade.boost.locality = std::strtof(argv[++i], nullptr);
@@ -118,9 +124,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   o.pictures.seed = o.seed;
   if (o.data.empty() || o.head.empty() || o.out.empty()) error = "--data, --head and --out are required";
   if (!InRange(o)) {
-    error = "stages, trees and threads must be positive, depth 1 to 12, samples 2 to 65535, starts not negative, "
-            "turned 0 to 100, turn degrees 0 to 90, radius and shrinkage above 0 and at most 1, "
-            "locality 0 or 0.01 to 100";
+    error = "stages, trees, candidates and threads must be positive, depth 1 to 12, samples 2 to 65535, starts not "
+            "negative, turned 0 to 100, turn degrees 0 to 90, radius and shrinkage above 0 and at most 1, "
+            "locality 0 or 0.01 to 100, eye stages 0 to the stages";
   }
   return error.empty();
 }
@@ -213,6 +219,10 @@ int Run(const Options& o) {
     set = BuildTrainingSet(training, head_record, trainer.fields(), o.pictures, pool, &progress);
   }
   PrintCounts(set);
+  if (o.cascade.eye_stages > 0) {
+    std::printf("eye stages %d: pixel pairs from %zu of %d samples\n", o.cascade.eye_stages,
+                trainer.eye_sample_count(), o.cascade.samples);
+  }
   std::vector<double> errors;
   {
     Progress progress("cascade trees", static_cast<std::size_t>(o.cascade.stages * o.cascade.boost.trees));
