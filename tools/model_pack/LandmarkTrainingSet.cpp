@@ -10,6 +10,7 @@
 
 #include "core/RK_InStream.h"
 #include "image/grey_image.h"
+#include "tools/model_pack/PictureLighting.h"
 #include "tools/model_pack/PictureTurn.h"
 #include "tools/model_pack/Statistics.h"
 #include "tools/writers/photo_sources.h"
@@ -63,10 +64,11 @@ RK_Vector FlatStart(const RK_RegressorCascade& fields, const RK_Vector2D& s, con
 }
 
 // Which picture of a hand face: the photograph or its mirror image, as it
-// is or turned.
+// is or turned and relit.
 struct Variant {
   bool mirror = false;
   double degrees = 0.0;
+  Lighting lighting;
 };
 
 // A face as the engine starts it; with `stand_in`, a face the head search
@@ -84,6 +86,7 @@ Prepared Prepare(const HandFace& hand, const Variant& variant, const std::vector
     points = MirroredPoints(points, bgr.cols);
   }
   if (variant.degrees != 0.0) TurnAboutEyes(bgr, points, variant.degrees);
+  if (variant.lighting.gamma != 1.0 || variant.lighting.contrast != 1.0) Relight(bgr, variant.lighting);
   if (!ReducedTruth(points, bgr.cols, bgr.rows, out.face.truth)) return out;
   const RK_Image image = rk_engine_image(bgr);
   RK_NBox box;
@@ -171,6 +174,7 @@ LandmarkTrainingSet BuildTrainingSet(const std::vector<HandFace>& hand, const st
     Variant variant;
     variant.mirror = k % 2 == 1;
     if (copy > 0) variant.degrees = TurnOfCopy(options.seed, i, copy, options.turn_degrees);
+    if (copy > 0 && options.relight > 0.0) variant.lighting = LightingOfCopy(options.seed, i, copy, options.relight);
     const std::size_t start_seed = copy == 0 ? i / per_face * 2 + k : 2 * hand.size() + i;
     return Prepare(hand[i / per_face], variant, head_record, fields, options.jittered, options.jitter,
                    options.seed * 7919u + start_seed, framing);

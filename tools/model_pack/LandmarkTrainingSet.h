@@ -2,7 +2,8 @@
 // LandmarkTrainingSet: the training faces of the landmark fitter from the
 // 68-point hand annotations: every face and its mirror image (picture
 // flipped, points through the mirror map), and, on request, copies of both
-// turned in the picture plane (PictureTurn.h), as the engine would see them:
+// turned in the picture plane (PictureTurn.h) and relit (PictureLighting.h),
+// as the engine would see them:
 // the head box from the head cascade on the colour picture, the working
 // grey picture, the engine's start and `jittered` jittered starts
 // (LandmarkStarts.h). To keep the set in memory each face keeps only the
@@ -42,6 +43,7 @@ struct TrainingSetOptions {
   bool stand_in = false;
   int turned = 0;               // turned copies of every picture and mirror image
   double turn_degrees = 15.0;   // each turned by up to this much either way
+  double relight = 0.0;         // and relit, gamma and contrast within 1 + relight
 };
 
 struct LandmarkTrainingSet {
