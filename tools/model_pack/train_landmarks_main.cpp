@@ -53,6 +53,9 @@ const char kUsage[] =
     "                     with probability exp(-d / L); 0 draws them uniformly\n"
     "                     (default 0.05)\n"
     "  --starts N         jittered starts per face besides the engine's (default 16)\n"
+    "  --settled S        from the first stage of the later passes on, one more start\n"
+    "                     per face moved off its hand shape by up to S outer-eye\n"
+    "                     distances (default 0.03)\n"
     "  --limit N          use the first N training faces only (default all)\n"
     "  --turned N         turned copies of every training picture and mirror image\n"
     "                     (default 2)\n"
@@ -86,7 +89,7 @@ bool PicturesInRange(const TrainingSetOptions& p) {
 bool InRange(const Options& o) {
   const CascadeSettings& c = o.cascade;
   return c.stages >= 1 && c.samples >= 2 && c.samples <= 65535 && c.boost.trees >= 1 && c.boost.depth >= 1 &&
-         c.boost.depth <= 12 && c.boost.candidates >= 1 && c.eye_stages >= 0 && c.eye_stages <= c.stages &&
+         c.boost.depth <= 12 && c.boost.candidates >= 1 && c.eye_stages >= 0 && c.eye_stages <= c.stages && Within(c.settled, 0.0f, 0.5f) &&
          PicturesInRange(o.pictures) && o.threads >= 1 &&
          c.sample_radius > 0.0f && c.sample_radius <= 1.0f && c.boost.shrinkage > 0.0f && c.boost.shrinkage <= 1.0f &&
          (c.boost.locality == 0.0f || Within(c.boost.locality, 0.01f, 100.0f));
@@ -113,6 +116,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (arg == "--shrinkage" && has_value) o.cascade.boost.shrinkage = std::strtof(argv[++i], nullptr);
     else if (arg == "--locality" && has_value) o.cascade.boost.locality = std::strtof(argv[++i], nullptr);
     else if (arg == "--starts" && has_value) o.pictures.jittered = ToInt(argv[++i]);
+    else if (arg == "--settled" && has_value) o.cascade.settled = std::strtof(argv[++i], nullptr);
     else if (arg == "--turned" && has_value) o.pictures.turned = ToInt(argv[++i]);
     else if (arg == "--turn-degrees" && has_value) o.pictures.turn_degrees = std::strtod(argv[++i], nullptr);
     else if (arg == "--relight" && has_value) o.pictures.relight = std::strtod(argv[++i], nullptr);
@@ -130,7 +134,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   if (!InRange(o)) {
     error = "stages, trees, candidates and threads must be positive, depth 1 to 12, samples 2 to 65535, starts not "
             "negative, turned 0 to 100, turn degrees 0 to 90, relight 0 to 1, radius and shrinkage above 0 and at "
-            "most 1, locality 0 or 0.01 to 100, eye stages 0 to the stages";
+            "most 1, locality 0 or 0.01 to 100, eye stages 0 to the stages, settled 0 to 0.5";
   }
   return error.empty();
 }
