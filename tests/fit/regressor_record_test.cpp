@@ -354,9 +354,8 @@ TEST(RegressorRecord, CompactLeavesCarryTheirByteQuantisation) {
   };
   const float step = 2.0f / 255.0f;
   const std::vector<Case> cases = {
-      // the nearest byte, round((v + 1) / step): 128.775 rounds up, 191.25 down
-      {{-1.0f, 0.01f, 0.5f, 1.0f}, -1.0f, 2.0f, {0, 129, 191, 255}, {-1.0f, 129.0f * step - 1.0f, 191.0f * step - 1.0f, 255.0f * step - 1.0f}},
-      {{0.0f, 0.9f / 255.0f, 0.6f / 255.0f, 1.0f}, 0.0f, 1.0f, {0, 1, 1, 255}, {0.0f, 1.0f / 255.0f, 1.0f / 255.0f, 255.0f * (1.0f / 255.0f)}},
+      // trunc((v + 1) * 255 / 2)
+      {{-1.0f, 0.0f, 0.5f, 1.0f}, -1.0f, 2.0f, {0, 127, 191, 255}, {-1.0f, 127.0f * step - 1.0f, 191.0f * step - 1.0f, 255.0f * step - 1.0f}},
       {{0.3f, 0.3f, 0.3f}, 0.3f, 0.0f, {0, 0, 0}, {0.3f, 0.3f, 0.3f}},  // all equal: range 0, no division
       {{5.0f, -2.0f}, -2.0f, 7.0f, {255, 0}, {255.0f * (7.0f / 255.0f) - 2.0f, -2.0f}},
   };

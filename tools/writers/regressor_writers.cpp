@@ -19,9 +19,10 @@ void WriteArray(RK_OutStream& out, const T* values, std::int32_t n) {
   if (n > 0) out.write(values, sizeof(T) * static_cast<std::size_t>(n));
 }
 
-// Each value becomes the byte whose restored value, byte * (range / 255) +
-// minimum, lies nearest to it (truncating would pull every value down by
-// half a step on average, and a cascade adds that pull up stage by stage).
+// Each value becomes the byte below it (restored as byte * (range / 255) +
+// minimum, up to one step low). The landmark trainer moves its shapes with
+// the stage as read back, so each stage learns from what the bytes restore;
+// writing the nearest byte instead measured no better (models/README.md).
 bool WriteCompactLeaf(RK_OutStream& out, const float* value, std::int32_t n) {
   const float minimum = n > 0 ? *std::min_element(value, value + n) : 0.0f;
   const float maximum = n > 0 ? *std::max_element(value, value + n) : 0.0f;
@@ -29,11 +30,7 @@ bool WriteCompactLeaf(RK_OutStream& out, const float* value, std::int32_t n) {
   if (!std::isfinite(range * 255.0f)) return false;
   std::vector<unsigned char> bytes(static_cast<std::size_t>(n), 0);
   if (range > 0.0f) {
-    const float step = range / 255.0f;
-    for (std::int32_t i = 0; i < n; ++i) {
-      const long nearest = std::lround((value[i] - minimum) / step);
-      bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>(std::clamp(nearest, 0L, 255L));
-    }
+    for (std::int32_t i = 0; i < n; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<unsigned char>((value[i] - minimum) * 255.0f / range);
   }
   out.write_value(minimum);
   out.write_value(range);
