@@ -163,7 +163,9 @@ bool RegressorCascadeTrainer::TrainStage(int i, const std::vector<LandmarkFace>&
     const RK_Vector& x = tracks[t].shape;
     const RK_Vector& truth = faces[tracks[t].face].truth;
     const float unit = m_fields->m_step * FlatDiagonal(x);
-    for (int k = 0; k < outputs; ++k) targets.row(t)[k] = fitted[static_cast<std::size_t>(k)] ? (truth[k] - x[k]) / unit : 0.0f;
+    for (int k = 0; k < outputs; ++k) {
+      targets.row(t)[k] = fitted[static_cast<std::size_t>(k)] ? (truth[k] - x[k]) / unit : 0.0f;
+    }
   }
   // 2. The boosted stage, as the library will read it.
   const std::uint64_t seed = m_settings.seed * 1000003u + static_cast<std::uint64_t>(i) + 1;

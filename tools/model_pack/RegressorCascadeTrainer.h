@@ -58,8 +58,8 @@ struct CascadeSettings {
   // The last `eye_stages` stages fit the "RIGHT EYE" and "LEFT EYE" points
   // alone, from pixel pairs whose samples lie within the sample radius of
   // an eye point (the other points' targets are zero, so their leaves are
-  // too): the whole-face stages choose their tests by the larger errors of
-  // the contour and leave the eyes less exact.
+  // too), for eyes the whole-face stages may leave less exact, as they
+  // choose their tests by the larger errors of the contour.
   int eye_stages = 0;
   BoostSettings boost;
   std::uint64_t seed = 1;

@@ -86,14 +86,15 @@ bool PicturesInRange(const TrainingSetOptions& p) {
          Within(static_cast<float>(p.turn_degrees), 0.0f, 90.0f) && Within(static_cast<float>(p.relight), 0.0f, 1.0f);
 }
 
-bool InRange(const Options& o) {
-  const CascadeSettings& c = o.cascade;
-  return c.stages >= 1 && c.samples >= 2 && c.samples <= 65535 && c.boost.trees >= 1 && c.boost.depth >= 1 &&
-         c.boost.depth <= 12 && c.boost.candidates >= 1 && c.eye_stages >= 0 && c.eye_stages <= c.stages && Within(c.settled, 0.0f, 0.5f) &&
-         PicturesInRange(o.pictures) && o.threads >= 1 &&
-         c.sample_radius > 0.0f && c.sample_radius <= 1.0f && c.boost.shrinkage > 0.0f && c.boost.shrinkage <= 1.0f &&
-         (c.boost.locality == 0.0f || Within(c.boost.locality, 0.01f, 100.0f));
+bool CascadeInRange(const CascadeSettings& c) {
+  const BoostSettings& b = c.boost;
+  return c.stages >= 1 && c.samples >= 2 && c.samples <= 65535 && c.eye_stages >= 0 && c.eye_stages <= c.stages &&
+         c.sample_radius > 0.0f && c.sample_radius <= 1.0f && Within(c.settled, 0.0f, 0.5f) && b.trees >= 1 &&
+         b.depth >= 1 && b.depth <= 12 && b.candidates >= 1 && b.shrinkage > 0.0f && b.shrinkage <= 1.0f &&
+         (b.locality == 0.0f || Within(b.locality, 0.01f, 100.0f));
 }
+
+bool InRange(const Options& o) { return CascadeInRange(o.cascade) && PicturesInRange(o.pictures) && o.threads >= 1; }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   o.cascade.boost.trees = 300;
