@@ -2,7 +2,8 @@
 // KTR.data assembled from the synthetic face's records (the real output
 // layout; stages that move nothing): a face whose hand points are the
 // library's own output for the photo measures no 68-point error, its head
-// is found on it, and the pose index and POSIT see the same face.
+// is found on it, and the pose index and POSIT see the same face; hand
+// points moved off that output measure the move.
 
 #include <cmath>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "tests/model_pack/model_pack_fixture.h"
 #include "tools/model_pack/LandmarkEvaluation.h"
+#include "tools/model_pack/LandmarkStarts.h"
 
 namespace {
 
@@ -57,6 +59,18 @@ TEST(LandmarkEvaluation, TheLibrarysOwnPointsAsHandPointsMeasureNoError) {
   EXPECT_LT(e.left_eye, 0.05);
   ASSERT_TRUE(e.posed);
   EXPECT_LE(std::fabs(e.pose_yaw - e.posit_yaw), 10.0f);
+  EXPECT_NEAR(e.offset_x, 0.0, 1e-5);
+  EXPECT_NEAR(e.offset_y, 0.0, 1e-5);
+
+  // Hand points 3 px right of and 2 px above the fit: every point misses by
+  // sqrt(13) px, and the whole shape sits (-3, +2) px off them.
+  for (PixelPoint& p : face.points) p = {p.x + 3.0f, p.y - 2.0f};
+  const double outer = OuterEyeDistance(face.points);
+  const FaceEvaluation shifted = evaluation->Measure(*library, face);
+  ASSERT_EQ(shifted.code, 1);
+  EXPECT_NEAR(shifted.points68, std::sqrt(13.0) / outer, 1e-4);
+  EXPECT_NEAR(shifted.offset_x, -3.0 / outer, 1e-4);
+  EXPECT_NEAR(shifted.offset_y, 2.0 / outer, 1e-4);
 }
 
 }  // namespace

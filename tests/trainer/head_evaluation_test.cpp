@@ -77,14 +77,14 @@ TEST(HeadEvaluation, CountsFacesByPoseAndEyeDistance) {
                            {true, located(true, {100, 100}, {130, 100})},
                            {true, located(true, {160, 100}, {190, 100})}});
   HeadFigures figures;
-  MeasureFace(locator, scene_of(frontal), 30, figures);
-  MeasureFace(locator, scene_of(frontal), 30, figures);
-  MeasureFace(locator, scene_of(turned), 30, figures);
-  MeasureFace(locator, scene_of(turned), 50, figures);
+  EXPECT_EQ(MeasureFace(locator, scene_of(frontal), 30, figures), HeadOutcome::kFound);
+  EXPECT_EQ(MeasureFace(locator, scene_of(frontal), 30, figures), HeadOutcome::kHeadWithoutEyes);
+  EXPECT_EQ(MeasureFace(locator, scene_of(turned), 30, figures), HeadOutcome::kNoHead);
+  EXPECT_EQ(MeasureFace(locator, scene_of(turned), 50, figures), HeadOutcome::kFound);
   EyeScene far_off = scene_of(frontal);
   far_off.right_eye += cv::Point2d(300, 200);
   far_off.left_eye += cv::Point2d(300, 200);
-  MeasureFace(locator, far_off, 50, figures);
+  EXPECT_EQ(MeasureFace(locator, far_off, 50, figures), HeadOutcome::kElsewhere);
 
   const EyeFigures& f30 = figures.frontal.at(30);
   EXPECT_EQ(f30.faces, 2u);

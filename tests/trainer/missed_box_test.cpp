@@ -59,8 +59,8 @@ TEST(MissedBox, MeasureFaceTellsAHeadWithoutEyes) {
   scene.face = &face;
   HeadFigures figures;
   HeadOnlyLocator without(false), with(true);
-  EXPECT_TRUE(MeasureFace(without, scene, 30, figures));
-  EXPECT_FALSE(MeasureFace(with, scene, 30, figures));
+  EXPECT_EQ(MeasureFace(without, scene, 30, figures), HeadOutcome::kHeadWithoutEyes);
+  EXPECT_EQ(MeasureFace(with, scene, 30, figures), HeadOutcome::kFound);
   EXPECT_EQ(figures.frontal[30].heads, 2u);
   EXPECT_EQ(figures.frontal[30].found, 1u);
 }

@@ -73,10 +73,16 @@ bool LandmarkEvaluation::OutputSet(const FineDetailResult& result, int rows, int
 void LandmarkEvaluation::MeasureFit(const FineDetailResult& result, const HandFace& face, int rows, int cols,
                                     FaceEvaluation& e) {
   double sum = 0.0;
+  cv::Point2d offset(0.0, 0.0);
   for (int i = 0; i < kIbugPoints; ++i) {
-    sum += Distance(FittedPoint(result, i), AsExported(face.points[static_cast<std::size_t>(i)]));
+    const cv::Point2f fitted = FittedPoint(result, i), hand = AsExported(face.points[static_cast<std::size_t>(i)]);
+    sum += Distance(fitted, hand);
+    offset += cv::Point2d(fitted - hand);
   }
-  e.points68 = sum / kIbugPoints / OuterEyeDistance(face.points);
+  const double normaliser = OuterEyeDistance(face.points);
+  e.points68 = sum / kIbugPoints / normaliser;
+  e.offset_x = offset.x / kIbugPoints / normaliser;
+  e.offset_y = offset.y / kIbugPoints / normaliser;
   const cv::Point2f right = AsExported(EyeCentre(face.points, 36)), left = AsExported(EyeCentre(face.points, 42));
   const double eye_distance = Distance(right, left);
   e.right_eye = Distance(result.right_eye, right) / eye_distance;
@@ -145,7 +151,7 @@ double Share(std::size_t count, std::size_t total) {
 
 // The fitted faces' errors, and the count of faces they are a share of.
 struct ErrorSet {
-  std::vector<double> points68, worse_eye, worse_six_point_eye, yaw_gap;
+  std::vector<double> points68, worse_eye, worse_six_point_eye, yaw_gap, offset_x, offset_y;
 };
 
 ErrorSet ErrorsOf(const std::vector<const FaceEvaluation*>& faces) {
@@ -155,6 +161,8 @@ ErrorSet ErrorsOf(const std::vector<const FaceEvaluation*>& faces) {
     set.points68.push_back(f->points68);
     set.worse_eye.push_back(std::max(f->right_eye, f->left_eye));
     set.worse_six_point_eye.push_back(f->worse_six_point_eye);
+    set.offset_x.push_back(f->offset_x);
+    set.offset_y.push_back(f->offset_y);
     if (f->posed) set.yaw_gap.push_back(std::fabs(static_cast<double>(f->pose_yaw - f->posit_yaw)));
   }
   return set;
@@ -211,6 +219,8 @@ std::string DescribeEvaluation(const std::vector<FaceEvaluation>& faces, const s
   text += Format("68-point error: mean %.4f (target 0.045: ", Mean(e.points68)) +
           Verdict(!e.points68.empty() && Mean(e.points68) <= 0.045) + ")\n";
   text += ErrorLines("Helen", helen) + ErrorLines("AFW", afw);
+  text += Format("  mean offset of the fitted shape (x right, y down): (%+.4f, %+.4f), median (%+.4f, %+.4f)\n",
+                 Mean(e.offset_x), Mean(e.offset_y), QuantileOf(e.offset_x, 0.5), QuantileOf(e.offset_y, 0.5));
   text += ShareLine("68-point error within 0.08", e.points68, 0.08, all, 0.95);
   text += ShareLine("both eye centres within 0.05", e.worse_eye, 0.05, all, 0.90);
   text += ShareLine("worse eye centre within 0.10", e.worse_eye, 0.10, all, 0.98);
@@ -231,11 +241,16 @@ std::string DescribeEvaluation(const std::vector<FaceEvaluation>& faces, const s
 
 std::string DescribePerFace(const std::vector<FaceEvaluation>& faces) {
   static const char* const kHead[] = {"none", "other", "face"};
-  std::string text = "face,head,result,error68,right_eye,left_eye,worse_six_point_eye,pose_yaw,posit_yaw\n";
+  std::string text =
+      "face,head,result,error68,right_eye,left_eye,worse_six_point_eye,offset_x,offset_y,pose_yaw,posit_yaw\n";
   for (const FaceEvaluation& f : faces) {
     text += f.name + "," + (f.readable ? kHead[static_cast<int>(f.head)] : "unreadable") + "," + std::to_string(f.code);
-    if (f.code == 1) text += Format(",%.4f,%.4f,%.4f,%.4f", f.points68, f.right_eye, f.left_eye, f.worse_six_point_eye);
-    else text += ",,,,";
+    if (f.code == 1) {
+      text += Format(",%.4f,%.4f,%.4f,%.4f", f.points68, f.right_eye, f.left_eye, f.worse_six_point_eye) +
+              Format(",%.4f,%.4f", f.offset_x, f.offset_y);
+    } else {
+      text += ",,,,,,";
+    }
     if (f.posed) text += Format(",%.1f,%.1f", f.pose_yaw, f.posit_yaw);
     else text += ",,";
     text += "\n";

@@ -31,14 +31,21 @@ void EyeErrors(const RK_AnnoModel2D& fitted, const RK_AnnoModel2D& truth, const 
   fit.left_eye = Distance(fitted[fl].centre(), tl, s) / iod;
 }
 
-double Error68(const RK_AnnoModel2D& fitted, const Ibug68& points, const RK_Vector2D& s, int width, int height) {
-  double sum = 0.0;
+// The 68-point error and mean offset, over the outer-eye distance.
+void Errors68(const RK_AnnoModel2D& fitted, const Ibug68& points, const RK_Vector2D& s, FaceFit& fit) {
+  double sum = 0.0, across = 0.0, down = 0.0;
   for (int i = 0; i < kIbugPoints; ++i) {
     const LayoutSlot slot = SlotOfIbug(i);
     const RK_Vector2D p = fitted[slot.annotation][slot.point];
-    sum += Distance(p, Normalised(points[static_cast<std::size_t>(i)], width, height), s);
+    const RK_Vector2D hand = Normalised(points[static_cast<std::size_t>(i)], static_cast<int>(s.x), static_cast<int>(s.y));
+    sum += Distance(p, hand, s);
+    across += static_cast<double>(p.x - hand.x) * s.x;
+    down -= static_cast<double>(p.y - hand.y) * s.y;
   }
-  return sum / kIbugPoints / OuterEyeDistance(points);
+  const double normaliser = kIbugPoints * static_cast<double>(OuterEyeDistance(points));
+  fit.points68 = sum / normaliser;
+  fit.offset_x = across / normaliser;
+  fit.offset_y = down / normaliser;
 }
 
 enum class Step { kFitted, kUnreadable, kNoHead, kWrongHead };
@@ -69,7 +76,7 @@ Step FitOne(const HandFace& hand, RK_CascadeClassifier& head, RK_RegressorCascad
   shape.flatten(s, flat, true, -1);
   fit.reduced = ShapeError(flat, truth, normaliser);
   if (!converter.Convert(s, shape)) return Step::kUnreadable;
-  fit.points68 = Error68(shape, hand.points, s, bgr.cols, bgr.rows);
+  Errors68(shape, hand.points, s, fit);
   EyeErrors(shape, OutputModelFromPixels(hand.points, bgr.cols, bgr.rows), s, fit);
   fit.afw = std::filesystem::path(hand.picture).filename().string().rfind("afw_", 0) == 0;
   return Step::kFitted;
@@ -121,9 +128,11 @@ FitFigures MeasureFits(const std::vector<HandFace>& faces, RK_CascadeClassifier&
 }
 
 std::string DescribeFigures(const FitFigures& figures) {
-  std::vector<double> all, helen, afw, reduced, first_pass, worse_eye, scores;
+  std::vector<double> all, helen, afw, reduced, first_pass, worse_eye, scores, across, down;
   for (const FaceFit& f : figures.fits) {
     all.push_back(f.points68);
+    across.push_back(f.offset_x);
+    down.push_back(f.offset_y);
     (f.afw ? afw : helen).push_back(f.points68);
     reduced.push_back(f.reduced);
     first_pass.push_back(f.reduced_first_pass);
@@ -139,6 +148,7 @@ std::string DescribeFigures(const FitFigures& figures) {
                static_cast<double>(helen.size()));
   text += Line("  AFW:   mean %.4f, 95%% within %.4f (%.0f faces)\n", Mean(afw), QuantileOf(afw, 0.95),
                static_cast<double>(afw.size()));
+  text += Line("  mean offset (x right, y down): (%+.4f, %+.4f)\n", Mean(across), Mean(down));
   text += Line("eyes: both within 0.05 %.3f, worse within 0.10 %.3f\n", ShareAtMost(worse_eye, 0.05),
                ShareAtMost(worse_eye, 0.10));
   text += Line("reduced-point error: mean %.4f after the first pass, %.4f after all four\n", Mean(first_pass),

@@ -26,6 +26,7 @@ struct FaceFit {
   double reduced = 0.0;   // mean reduced-point error
   double reduced_first_pass = 0.0;  // the same after the first Refine pass
   double points68 = 0.0;  // mean error over the 68 points
+  double offset_x = 0.0, offset_y = 0.0;  // their mean offset from the hand points (x right, y down)
   double right_eye = 0.0, left_eye = 0.0;
   float fit_error = 0.0f;  // |FitError|
 };

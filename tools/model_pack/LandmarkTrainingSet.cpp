@@ -67,6 +67,7 @@ RK_Vector FlatStart(const RK_RegressorCascade& fields, const RK_Vector2D& s, con
 // is or turned and relit.
 struct Variant {
   bool mirror = false;
+  double mirror_shift = 0.0;  // outer-eye distances to the right, mirror images only
   double degrees = 0.0;
   Lighting lighting;
 };
@@ -84,6 +85,8 @@ Prepared Prepare(const HandFace& hand, const Variant& variant, const std::vector
   if (variant.mirror) {
     cv::flip(bgr, bgr, 1);
     points = MirroredPoints(points, bgr.cols);
+    const float shift = static_cast<float>(variant.mirror_shift) * OuterEyeDistance(points);
+    for (PixelPoint& p : points) p.x += shift;
   }
   if (variant.degrees != 0.0) TurnAboutEyes(bgr, points, variant.degrees);
   if (variant.lighting.gamma != 1.0 || variant.lighting.contrast != 1.0) Relight(bgr, variant.lighting);
@@ -173,6 +176,7 @@ LandmarkTrainingSet BuildTrainingSet(const std::vector<HandFace>& hand, const st
     const int copy = static_cast<int>(k / 2);
     Variant variant;
     variant.mirror = k % 2 == 1;
+    variant.mirror_shift = options.mirror_shift;
     if (copy > 0) variant.degrees = TurnOfCopy(options.seed, i, copy, options.turn_degrees);
     if (copy > 0 && options.relight > 0.0) variant.lighting = LightingOfCopy(options.seed, i, copy, options.relight);
     const std::size_t start_seed = copy == 0 ? i / per_face * 2 + k : 2 * hand.size() + i;

@@ -1,7 +1,7 @@
 #pragma once
 // LandmarkTrainingSet: the training faces of the landmark fitter from the
 // 68-point hand annotations: every face and its mirror image (picture
-// flipped, points through the mirror map), and, on request, copies of both
+// flipped, points through the mirror map, moved by `mirror_shift`), and, on request, copies of both
 // turned in the picture plane (PictureTurn.h) and relit (PictureLighting.h),
 // as the engine would see them:
 // the head box from the head cascade on the colour picture, the working
@@ -44,6 +44,11 @@ struct TrainingSetOptions {
   int turned = 0;               // turned copies of every picture and mirror image
   double turn_degrees = 15.0;   // each turned by up to this much either way
   double relight = 0.0;         // and relit, gamma and contrast within 1 + relight
+  // The mirror images' points moved this many outer-eye distances towards
+  // the picture's right (x growing) after the mirror map: a hand annotation
+  // that lies off the face's features by some amount to the right keeps that
+  // offset in the mirror image, instead of turning it into one to the left.
+  double mirror_shift = 0.0;
 };
 
 struct LandmarkTrainingSet {

@@ -12,7 +12,17 @@ bool HeadBoxHoldsEyes(const LocatedEyes& located, const EyeScene& scene) {
   return inside(scene.right_eye) && inside(scene.left_eye);
 }
 
-bool MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures) {
+const char* HeadOutcomeName(HeadOutcome outcome) {
+  switch (outcome) {
+    case HeadOutcome::kFound: return "found";
+    case HeadOutcome::kHeadWithoutEyes: return "head without eyes";
+    case HeadOutcome::kElsewhere: return "elsewhere";
+    case HeadOutcome::kNoHead: break;
+  }
+  return "no head";
+}
+
+HeadOutcome MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures) {
   LocatedEyes located;
   bool found = locator.locate(scene.bgr, located);
   const bool elsewhere = found && !HeadBoxHoldsEyes(located, scene);
@@ -26,7 +36,9 @@ bool MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, H
     figures.frontal[eye_distance].add(scene, found, located);
     figures.frontal_elsewhere[eye_distance] += elsewhere ? 1 : 0;
   }
-  return located.head && !found;
+  if (found) return HeadOutcome::kFound;
+  if (elsewhere) return HeadOutcome::kElsewhere;
+  return located.head ? HeadOutcome::kHeadWithoutEyes : HeadOutcome::kNoHead;
 }
 
 MissedBox ClassifyMissedBox(const cv::Rect2d& box, const EyeScene& scene) {
@@ -35,6 +47,16 @@ MissedBox ClassifyMissedBox(const cv::Rect2d& box, const EyeScene& scene) {
   const double share = box.width * kFaceHeadShare / scene.eye_distance();
   if (share <= 0.6) return MissedBox::kPart;
   return share >= 1.5 ? MissedBox::kAround : MissedBox::kFraming;
+}
+
+const char* MissedBoxName(MissedBox box) {
+  switch (box) {
+    case MissedBox::kFraming: return "framing";
+    case MissedBox::kPart: return "part";
+    case MissedBox::kAround: return "around";
+    case MissedBox::kElsewhere: break;
+  }
+  return "off";
 }
 
 void MeasureFacefree(EyeLocator& locator, const cv::Mat& bgr, FalseHeadFigures& figures) {

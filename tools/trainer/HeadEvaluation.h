@@ -46,9 +46,14 @@ struct HeadFigures {
 // Whether the head box holds both of the scene's true eyes.
 bool HeadBoxHoldsEyes(const LocatedEyes& located, const EyeScene& scene);
 
+// What the search of one face gave: both eyes in a box that holds them, a
+// head box without eyes, a box (with eyes) that misses the face, or nothing.
+enum class HeadOutcome { kFound, kHeadWithoutEyes, kElsewhere, kNoHead };
+const char* HeadOutcomeName(HeadOutcome outcome);
+
 // Searches the scene of a face placed with its eyes `eye_distance` pixels
-// apart; true when a head box came back without eyes.
-bool MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures);
+// apart and counts it.
+HeadOutcome MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures);
 
 // Where the first head box of a face whose eyes were not placed lies, the
 // face's head being about 1 / kFaceHeadShare of its eye distance wide:
@@ -58,6 +63,7 @@ bool MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, H
 enum class MissedBox { kFraming, kPart, kAround, kElsewhere };
 constexpr double kFaceHeadShare = 0.3;
 MissedBox ClassifyMissedBox(const cv::Rect2d& box, const EyeScene& scene);
+const char* MissedBoxName(MissedBox box);
 
 // Searches a face-free photograph.
 void MeasureFacefree(EyeLocator& locator, const cv::Mat& bgr, FalseHeadFigures& figures);

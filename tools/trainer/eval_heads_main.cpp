@@ -59,6 +59,9 @@ const char kUsage[] =
     "  --seed N         seed of the placements (default 1)\n"
     "  --limit N        at most N faces and N face-free photographs (spread evenly)\n"
     "  --csv            print comma-separated rows instead of the table\n"
+    "  --per-face FILE  also write one comma-separated row per model, face and eye\n"
+    "                   distance: the face's source, roll and nose offset, what the\n"
+    "                   search gave, and where a box without eyes lay\n"
     "  --help           this text\n";
 
 constexpr int kEyeDistances[] = {20, 30, 50, 100};
@@ -73,6 +76,7 @@ struct Options {
   std::size_t limit = 0;
   float minprop = kDefaultMinProp;
   bool csv = false;
+  std::string per_face;  // the per-face rows' file, when asked for
 };
 
 template <typename Number>
@@ -106,6 +110,8 @@ int parse_valued(const std::string& arg, const char* value, Options& o) {
     o.library = value;
   } else if (arg == "--models") {
     o.models.push_back(value);
+  } else if (arg == "--per-face") {
+    o.per_face = value;
   } else if (arg == "--minprop") {
     if (!proportion(value, o.minprop)) return refuse("takes a proportion between 0 and 1", arg);
   } else if (arg == "--seed" || arg == "--limit") {
@@ -234,17 +240,38 @@ MissedBox missed_box(const Options& o, Model& model, const EyeScene& scene) {
   return ClassifyMissedBox(cv::Rect2d(a, b), scene);
 }
 
+// One per-face row (the header when `face` is null); "" for the box column
+// unless a head box came back without eyes.
+void write_face_row(std::FILE* out, const Model* model, const AnnotatedFace* face, int eye_distance,
+                    HeadOutcome outcome, const char* box) {
+  if (!out) return;
+  if (!model) {
+    std::fprintf(out, "model,face,source,frontal,roll_degrees,nose_offset,eye_distance,outcome,box\n");
+    return;
+  }
+  std::fprintf(out, "%s,%s,%s,%d,%.2f,%.3f,%d,%s,%s\n", model->label.c_str(), face->path.c_str(),
+               FaceSourceName(face->source), face->frontal() ? 1 : 0, face->roll_degrees(), face->nose_offset(),
+               eye_distance, HeadOutcomeName(outcome), box);
+}
+
 void measure_faces(const Options& o, const std::vector<const AnnotatedFace*>& faces,
-                   const std::vector<cv::Mat>& backgrounds, std::vector<Model>& models) {
+                   const std::vector<cv::Mat>& backgrounds, std::vector<Model>& models, std::FILE* rows) {
   Progress progress("faces at 4 eye distances", faces.size());
+  write_face_row(rows, nullptr, nullptr, 0, HeadOutcome::kNoHead, "");
   for (const AnnotatedFace* face : faces) {
     const cv::Mat picture = cv::imread(o.data + "/" + face->path, cv::IMREAD_COLOR);
     for (int d : kEyeDistances) {
       EyeScene scene;
       if (!MakeEyeSceneAt(picture, *face, backgrounds, o.seed, d, scene)) continue;
       for (Model& model : models) {
-        if (MeasureFace(*model.locator, scene, d, model.figures) && face->frontal())
-          ++model.figures.frontal_missed[d][static_cast<std::size_t>(missed_box(o, model, scene))];
+        const HeadOutcome outcome = MeasureFace(*model.locator, scene, d, model.figures);
+        const char* box = "";
+        if (outcome == HeadOutcome::kHeadWithoutEyes) {
+          const MissedBox missed = missed_box(o, model, scene);
+          box = MissedBoxName(missed);
+          if (face->frontal()) ++model.figures.frontal_missed[d][static_cast<std::size_t>(missed)];
+        }
+        write_face_row(rows, &model, face, d, outcome, box);
       }
     }
     progress.advance();
@@ -450,7 +477,16 @@ int main(int argc, char** argv) {
     }
   }
   if (o.minprop != kDefaultMinProp) measure_facefree(facefree, models, true);
-  measure_faces(o, held_back, facefree, models);
+  std::FILE* rows = nullptr;
+  if (!o.per_face.empty() && !(rows = std::fopen(o.per_face.c_str(), "w"))) {
+    std::fprintf(stderr, "eval_heads: cannot write %s\n", o.per_face.c_str());
+    return 1;
+  }
+  measure_faces(o, held_back, facefree, models, rows);
+  if (rows && std::fclose(rows) != 0) {
+    std::fprintf(stderr, "eval_heads: cannot write %s\n", o.per_face.c_str());
+    return 1;
+  }
 
   std::size_t frontal = 0;
   for (const AnnotatedFace* f : held_back) frontal += f->frontal() ? 1 : 0;
