@@ -64,7 +64,7 @@ const char kUsage[] =
     "                     1 / (1 + S) and 1 + S (default 0: unchanged tones)\n"
     "  --mirror-shift S   move the mirror images' points S outer-eye distances to\n"
     "                     the picture's right, so that they keep the annotation's own\n"
-    "                     left-right offset from the features (default 0)\n"
+    "                     left-right offset from the features (default 0.018)\n"
     "  --stand-in         start the faces the head search misses (or whose first box\n"
     "                     is another face's) from the box the search's median framing\n"
     "                     puts around their annotated eyes, instead of leaving them out\n"
@@ -104,6 +104,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   o.cascade.boost.trees = 300;
   o.cascade.boost.locality = 0.05f;
   o.pictures.turned = 2;
+  o.pictures.mirror_shift = 0.018;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool has_value = i + 1 < argc;
