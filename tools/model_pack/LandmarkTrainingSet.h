@@ -1,9 +1,9 @@
 #pragma once
 // LandmarkTrainingSet: the training faces of the landmark fitter from the
 // 68-point hand annotations: every face and its mirror image (picture
-// flipped, points through the mirror map, moved by `mirror_shift`), and, on request, copies of both
-// turned in the picture plane (PictureTurn.h) and relit (PictureLighting.h),
-// as the engine would see them:
+// flipped, points through the mirror map and moved by `mirror_shift`), and,
+// on request, copies of both turned in the picture plane (PictureTurn.h) and
+// relit (PictureLighting.h), as the engine would see them:
 // the head box from the head cascade on the colour picture, the working
 // grey picture, the engine's start and `jittered` jittered starts
 // (LandmarkStarts.h). To keep the set in memory each face keeps only the
