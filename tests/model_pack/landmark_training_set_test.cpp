@@ -2,7 +2,7 @@
 // portrait, through the pack's head cascade: the photograph and its mirror
 // image are both started from a head box, and the mirror shift moves the
 // mirror image's hand points alone, by the given share of the outer-eye
-// distance towards the picture's right.
+// distance towards the picture's right; faces turned aside get more copies.
 
 #include <string>
 #include <vector>
@@ -57,6 +57,24 @@ TEST(LandmarkTrainingSet, MirrorShiftMovesTheMirrorImagesPointsAlone) {
     EXPECT_NEAR(mirror.truth[k] - plain.faces[1].truth[k], step, 1e-3f) << "x of point " << k / 2;
     EXPECT_EQ(mirror.truth[k + 1], plain.faces[1].truth[k + 1]) << "y of point " << k / 2;
   }
+}
+
+// The synthetic face has its nose tip on the eye midpoint's line; moved
+// 0.4 eye distances along the eye line it counts as turned aside, and gets
+// the extra copies of itself and of its mirror image.
+TEST(LandmarkTrainingSet, FacesTurnedAsideGetExtraCopies) {
+  HandFace frontal, aside;
+  frontal.points = aside.points = synthetic_ibug::Face();  // eyes 52 px apart
+  aside.points[30].x += 0.4f * 52.0f;
+  TrainingSetOptions options;
+  options.turned = 2;
+  EXPECT_FALSE(TurnedAside(frontal, options));
+  EXPECT_TRUE(TurnedAside(aside, options));
+  EXPECT_EQ(TrainingPictureCount({frontal, aside}, options), 12u);
+  options.aside_copies = 2;
+  EXPECT_EQ(TrainingPictureCount({frontal, aside}, options), 16u);
+  options.aside_offset = 0.5;
+  EXPECT_EQ(TrainingPictureCount({frontal, aside}, options), 12u);
 }
 
 }  // namespace

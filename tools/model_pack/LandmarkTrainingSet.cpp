@@ -13,11 +13,39 @@
 #include "tools/model_pack/PictureLighting.h"
 #include "tools/model_pack/PictureTurn.h"
 #include "tools/model_pack/Statistics.h"
+#include "tools/trainer/FaceData.h"
 #include "tools/writers/photo_sources.h"
 
 namespace {
 
 enum class Outcome { kKept, kUnreadable, kNoHead, kWrongHead };
+
+// One training picture: a hand face, mirrored or not, as it is (copy 0) or
+// as its turned copy `copy`.
+struct TrainingPicture {
+  std::size_t face = 0;
+  bool mirror = false;
+  int copy = 0;
+};
+
+// Face by face the photograph, its mirror image, then their turned copies;
+// then, for the faces turned aside, their extra copies. Without extra
+// copies the order (and every seed) is that of the pictures before them.
+std::vector<TrainingPicture> PicturesOf(const std::vector<HandFace>& faces, const TrainingSetOptions& options) {
+  std::vector<TrainingPicture> pictures;
+  for (std::size_t f = 0; f < faces.size(); ++f) {
+    for (int copy = 0; copy <= options.turned; ++copy) {
+      for (const bool mirror : {false, true}) pictures.push_back({f, mirror, copy});
+    }
+  }
+  for (std::size_t f = 0; f < faces.size() && options.aside_copies > 0; ++f) {
+    if (!TurnedAside(faces[f], options)) continue;
+    for (int extra = 1; extra <= options.aside_copies; ++extra) {
+      for (const bool mirror : {false, true}) pictures.push_back({f, mirror, options.turned + extra});
+    }
+  }
+  return pictures;
+}
 
 struct Prepared {
   Outcome outcome = Outcome::kUnreadable;
@@ -159,28 +187,34 @@ bool LoadHeadCascade(const std::vector<unsigned char>& record, RK_CascadeClassif
   return !record.empty() && cascade.read(in) != nullptr;
 }
 
-std::size_t TrainingPictureCount(std::size_t faces, const TrainingSetOptions& options) {
-  return 2 * faces * static_cast<std::size_t>(1 + options.turned);
+bool TurnedAside(const HandFace& face, const TrainingSetOptions& options) {
+  AnnotatedFace eyes_and_nose;
+  const RK_Vector2D right = EyeCentre(face.points, 36), left = EyeCentre(face.points, 42);
+  eyes_and_nose.right_eye = {right.x, right.y};
+  eyes_and_nose.left_eye = {left.x, left.y};
+  eyes_and_nose.nose = {face.points[30].x, face.points[30].y};
+  return std::fabs(eyes_and_nose.nose_offset()) > options.aside_offset;
+}
+
+std::size_t TrainingPictureCount(const std::vector<HandFace>& faces, const TrainingSetOptions& options) {
+  return PicturesOf(faces, options).size();
 }
 
 LandmarkTrainingSet BuildTrainingSet(const std::vector<HandFace>& hand, const std::vector<unsigned char>& head_record,
                                      const RK_RegressorCascade& fields, const TrainingSetOptions& options,
                                      WorkerPool& pool, Progress* progress) {
-  // Picture i: face i / per_face; within a face the photograph, its mirror
-  // image, then their turned copies, so that without copies the order (and
-  // every seed) is that of the photographs and mirror images alone.
-  const std::size_t per_face = TrainingPictureCount(1, options);
-  std::vector<Prepared> prepared(TrainingPictureCount(hand.size(), options));
+  const std::vector<TrainingPicture> pictures = PicturesOf(hand, options);
+  std::vector<Prepared> prepared(pictures.size());
   const auto prepare = [&](std::size_t i, const HeadFraming* framing) {
-    const std::size_t k = i % per_face;
-    const int copy = static_cast<int>(k / 2);
+    const TrainingPicture& picture = pictures[i];
     Variant variant;
-    variant.mirror = k % 2 == 1;
+    variant.mirror = picture.mirror;
     variant.mirror_shift = options.mirror_shift;
+    const int copy = picture.copy;
     if (copy > 0) variant.degrees = TurnOfCopy(options.seed, i, copy, options.turn_degrees);
     if (copy > 0 && options.relight > 0.0) variant.lighting = LightingOfCopy(options.seed, i, copy, options.relight);
-    const std::size_t start_seed = copy == 0 ? i / per_face * 2 + k : 2 * hand.size() + i;
-    return Prepare(hand[i / per_face], variant, head_record, fields, options.jittered, options.jitter,
+    const std::size_t start_seed = copy == 0 ? picture.face * 2 + (picture.mirror ? 1 : 0) : 2 * hand.size() + i;
+    return Prepare(hand[picture.face], variant, head_record, fields, options.jittered, options.jitter,
                    options.seed * 7919u + start_seed, framing);
   };
   pool.run(prepared.size(), [&](std::size_t i) {

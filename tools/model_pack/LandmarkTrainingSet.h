@@ -49,6 +49,12 @@ struct TrainingSetOptions {
   // that lies off the face's features by some amount to the right keeps that
   // offset in the mirror image, instead of turning it into one to the left.
   double mirror_shift = 0.0;
+  // Faces turned aside (the nose tip off the eye midpoint along the eye line
+  // by more than `aside_offset` eye distances) get `aside_copies` more
+  // turned copies of the picture and of its mirror image, after all the
+  // others, so that the fitter sees more of the poses it misses most.
+  int aside_copies = 0;
+  double aside_offset = 0.3;
 };
 
 struct LandmarkTrainingSet {
@@ -64,8 +70,11 @@ LandmarkTrainingSet BuildTrainingSet(const std::vector<HandFace>& hand, const st
                                      const RK_RegressorCascade& fields, const TrainingSetOptions& options,
                                      WorkerPool& pool, Progress* progress);
 
-// The pictures BuildTrainingSet tries for `faces` hand faces.
-std::size_t TrainingPictureCount(std::size_t faces, const TrainingSetOptions& options);
+// Whether a hand face counts as turned aside under `options`.
+bool TurnedAside(const HandFace& face, const TrainingSetOptions& options);
+
+// The pictures BuildTrainingSet tries for `faces`.
+std::size_t TrainingPictureCount(const std::vector<HandFace>& faces, const TrainingSetOptions& options);
 
 // Reads a whole file; empty when it cannot be read.
 std::vector<unsigned char> ReadFileBytes(const std::string& path);

@@ -65,6 +65,10 @@ const char kUsage[] =
     "  --mirror-shift S   move the mirror images' points S outer-eye distances to\n"
     "                     the picture's right, so that they keep the annotation's own\n"
     "                     left-right offset from the features (default 0.018)\n"
+    "  --aside-copies N   N more turned copies of every face turned aside (the nose\n"
+    "                     tip off the eye midpoint along the eye line by more than\n"
+    "                     --aside-offset eye distances, default 0.3) and of its mirror\n"
+    "                     image (default 0)\n"
     "  --stand-in         start the faces the head search misses (or whose first box\n"
     "                     is another face's) from the box the search's median framing\n"
     "                     puts around their annotated eyes, instead of leaving them out\n"
@@ -87,7 +91,8 @@ bool Within(float value, float low, float high) { return value >= low && value <
 bool PicturesInRange(const TrainingSetOptions& p) {
   return p.jittered >= 0 && p.turned >= 0 && p.turned <= 100 &&
          Within(static_cast<float>(p.turn_degrees), 0.0f, 90.0f) && Within(static_cast<float>(p.relight), 0.0f, 1.0f) &&
-         Within(static_cast<float>(p.mirror_shift), -0.1f, 0.1f);
+         Within(static_cast<float>(p.mirror_shift), -0.1f, 0.1f) && p.aside_copies >= 0 && p.aside_copies <= 100 &&
+         Within(static_cast<float>(p.aside_offset), 0.0f, 2.0f);
 }
 
 bool CascadeInRange(const CascadeSettings& c) {
@@ -126,6 +131,8 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (arg == "--turned" && has_value) o.pictures.turned = ToInt(argv[++i]);
     else if (arg == "--turn-degrees" && has_value) o.pictures.turn_degrees = std::strtod(argv[++i], nullptr);
     else if (arg == "--relight" && has_value) o.pictures.relight = std::strtod(argv[++i], nullptr);
+    else if (arg == "--aside-copies" && has_value) o.pictures.aside_copies = ToInt(argv[++i]);
+    else if (arg == "--aside-offset" && has_value) o.pictures.aside_offset = std::strtod(argv[++i], nullptr);
     else if (arg == "--mirror-shift" && has_value) o.pictures.mirror_shift = std::strtod(argv[++i], nullptr);
     else if (arg == "--limit" && has_value) o.limit = static_cast<std::size_t>(ToInt(argv[++i]));
     else if (arg == "--threads" && has_value) o.threads = ToInt(argv[++i]);
@@ -140,7 +147,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   if (o.data.empty() || o.head.empty() || o.out.empty()) error = "--data, --head and --out are required";
   if (!InRange(o)) {
     error = "stages, trees, candidates and threads must be positive, depth 1 to 12, samples 2 to 65535, starts not "
-            "negative, turned 0 to 100, turn degrees 0 to 90, relight 0 to 1, mirror shift -0.1 to 0.1, radius and shrinkage above 0 and at "
+            "negative, turned 0 to 100, turn degrees 0 to 90, relight 0 to 1, mirror shift -0.1 to 0.1, aside copies 0 to 100, aside offset 0 to 2, radius and shrinkage above 0 and at "
             "most 1, locality 0 or 0.01 to 100, eye stages 0 to the stages, settled 0 to 0.5";
   }
   return error.empty();
@@ -230,7 +237,7 @@ int Run(const Options& o) {
   WorkerPool pool(o.threads);
   LandmarkTrainingSet set;
   {
-    Progress progress("training pictures", TrainingPictureCount(training.size(), o.pictures));
+    Progress progress("training pictures", TrainingPictureCount(training, o.pictures));
     set = BuildTrainingSet(training, head_record, trainer.fields(), o.pictures, pool, &progress);
   }
   PrintCounts(set);
