@@ -147,8 +147,9 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   if (o.data.empty() || o.head.empty() || o.out.empty()) error = "--data, --head and --out are required";
   if (!InRange(o)) {
     error = "stages, trees, candidates and threads must be positive, depth 1 to 12, samples 2 to 65535, starts not "
-            "negative, turned 0 to 100, turn degrees 0 to 90, relight 0 to 1, mirror shift -0.1 to 0.1, aside copies 0 to 100, aside offset 0 to 2, radius and shrinkage above 0 and at "
-            "most 1, locality 0 or 0.01 to 100, eye stages 0 to the stages, settled 0 to 0.5";
+            "negative, turned 0 to 100, turn degrees 0 to 90, relight 0 to 1, mirror shift -0.1 to 0.1, aside "
+            "copies 0 to 100, aside offset 0 to 2, radius and shrinkage above 0 and at most 1, locality 0 or 0.01 "
+            "to 100, eye stages 0 to the stages, settled 0 to 0.5";
   }
   return error.empty();
 }

@@ -240,24 +240,19 @@ MissedBox missed_box(const Options& o, Model& model, const EyeScene& scene) {
   return ClassifyMissedBox(cv::Rect2d(a, b), scene);
 }
 
-// One per-face row (the header when `face` is null); "" for the box column
-// unless a head box came back without eyes.
-void write_face_row(std::FILE* out, const Model* model, const AnnotatedFace* face, int eye_distance,
+// One per-face row; "" for the box column unless a head box came back
+// without eyes.
+void write_face_row(std::FILE* out, const Model& model, const AnnotatedFace& face, int eye_distance,
                     HeadOutcome outcome, const char* box) {
-  if (!out) return;
-  if (!model) {
-    std::fprintf(out, "model,face,source,frontal,roll_degrees,nose_offset,eye_distance,outcome,box\n");
-    return;
-  }
-  std::fprintf(out, "%s,%s,%s,%d,%.2f,%.3f,%d,%s,%s\n", model->label.c_str(), face->path.c_str(),
-               FaceSourceName(face->source), face->frontal() ? 1 : 0, face->roll_degrees(), face->nose_offset(),
+  std::fprintf(out, "%s,%s,%s,%d,%.2f,%.3f,%d,%s,%s\n", model.label.c_str(), face.path.c_str(),
+               FaceSourceName(face.source), face.frontal() ? 1 : 0, face.roll_degrees(), face.nose_offset(),
                eye_distance, HeadOutcomeName(outcome), box);
 }
 
 void measure_faces(const Options& o, const std::vector<const AnnotatedFace*>& faces,
                    const std::vector<cv::Mat>& backgrounds, std::vector<Model>& models, std::FILE* rows) {
   Progress progress("faces at 4 eye distances", faces.size());
-  write_face_row(rows, nullptr, nullptr, 0, HeadOutcome::kNoHead, "");
+  if (rows) std::fprintf(rows, "model,face,source,frontal,roll_degrees,nose_offset,eye_distance,outcome,box\n");
   for (const AnnotatedFace* face : faces) {
     const cv::Mat picture = cv::imread(o.data + "/" + face->path, cv::IMREAD_COLOR);
     for (int d : kEyeDistances) {
@@ -266,12 +261,13 @@ void measure_faces(const Options& o, const std::vector<const AnnotatedFace*>& fa
       for (Model& model : models) {
         const HeadOutcome outcome = MeasureFace(*model.locator, scene, d, model.figures);
         const char* box = "";
-        if (outcome == HeadOutcome::kHeadWithoutEyes) {
+        // The first box is searched again only where it is counted or written.
+        if (outcome == HeadOutcome::kHeadWithoutEyes && (rows || face->frontal())) {
           const MissedBox missed = missed_box(o, model, scene);
           box = MissedBoxName(missed);
           if (face->frontal()) ++model.figures.frontal_missed[d][static_cast<std::size_t>(missed)];
         }
-        write_face_row(rows, &model, face, d, outcome, box);
+        if (rows) write_face_row(rows, model, *face, d, outcome, box);
       }
     }
     progress.advance();
