@@ -71,6 +71,17 @@ TEST(LandmarkEvaluation, TheLibrarysOwnPointsAsHandPointsMeasureNoError) {
   EXPECT_NEAR(shifted.points68, std::sqrt(13.0) / outer, 1e-4);
   EXPECT_NEAR(shifted.offset_x, -3.0 / outer, 1e-4);
   EXPECT_NEAR(shifted.offset_y, 2.0 / outer, 1e-4);
+  // The six-point eye centres miss by the same sqrt(13) px, a larger share
+  // of the distance between the eye centres than of the outer-corner one.
+  const auto centre = [&](int first) {
+    cv::Point2d sum(0.0, 0.0);
+    for (int i = first; i < first + 6; ++i) sum += cv::Point2d(face.points[static_cast<std::size_t>(i)].x, face.points[static_cast<std::size_t>(i)].y);
+    return sum / 6.0;
+  };
+  const double eyes = cv::norm(centre(36) - centre(42));
+  EXPECT_NEAR(shifted.worse_six_point_eye, std::sqrt(13.0) / eyes, 1e-4);
+  EXPECT_NEAR(shifted.worse_six_point_eye_outer, std::sqrt(13.0) / outer, 1e-4);
+  EXPECT_NEAR(shifted.worse_eye_outer * outer, std::max(shifted.right_eye, shifted.left_eye) * eyes, 1e-4);
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ void LandmarkEvaluation::MeasureFit(const FineDetailResult& result, const HandFa
   const double worse_six_point = std::max(Distance(FittedEyeCentre(result, 36), right),
                                           Distance(FittedEyeCentre(result, 42), left));
   e.worse_six_point_eye = worse_six_point / eye_distance;
+  e.worse_eye_outer = std::max(e.right_eye, e.left_eye) * eye_distance / normaliser;
+  e.worse_six_point_eye_outer = worse_six_point / normaliser;
 
   DataFileModels models = m_engine->models();
   RK_AnnoModel2D set;
@@ -151,7 +153,8 @@ double Share(std::size_t count, std::size_t total) {
 
 // The fitted faces' errors, and the count of faces they are a share of.
 struct ErrorSet {
-  std::vector<double> points68, worse_eye, worse_six_point_eye, yaw_gap, offset_x, offset_y;
+  std::vector<double> points68, worse_eye, worse_six_point_eye, worse_eye_outer, worse_six_point_eye_outer, yaw_gap,
+      offset_x, offset_y;
 };
 
 ErrorSet ErrorsOf(const std::vector<const FaceEvaluation*>& faces) {
@@ -161,6 +164,8 @@ ErrorSet ErrorsOf(const std::vector<const FaceEvaluation*>& faces) {
     set.points68.push_back(f->points68);
     set.worse_eye.push_back(std::max(f->right_eye, f->left_eye));
     set.worse_six_point_eye.push_back(f->worse_six_point_eye);
+    set.worse_eye_outer.push_back(f->worse_eye_outer);
+    set.worse_six_point_eye_outer.push_back(f->worse_six_point_eye_outer);
     set.offset_x.push_back(f->offset_x);
     set.offset_y.push_back(f->offset_y);
     if (f->posed) set.yaw_gap.push_back(std::fabs(static_cast<double>(f->pose_yaw - f->posit_yaw)));
@@ -226,6 +231,10 @@ std::string DescribeEvaluation(const std::vector<FaceEvaluation>& faces, const s
   text += ShareLine("worse eye centre within 0.10", e.worse_eye, 0.10, all, 0.98);
   text += ShareLine("  six fitted eye points' means, both within 0.05", e.worse_six_point_eye, 0.05, all, 0.90);
   text += ShareLine("  six fitted eye points' means, worse within 0.10", e.worse_six_point_eye, 0.10, all, 0.98);
+  text += "  the same eye errors over the outer-eye-corner distance (the 68-point error's normaliser):\n";
+  text += ShareLine("    both eye centres within 0.05", e.worse_eye_outer, 0.05, all, 0.90);
+  text += ShareLine("    worse eye centre within 0.10", e.worse_eye_outer, 0.10, all, 0.98);
+  text += ShareLine("    six fitted eye points' means, both within 0.05", e.worse_six_point_eye_outer, 0.05, all, 0.90);
   text += ShareLine("pose index yaw within 10 degrees of POSIT's", e.yaw_gap, 10.0, all, 0.90);
   text += Format("  (POSIT found angles on %.0f of %.0f fitted faces)\n", static_cast<double>(e.yaw_gap.size()),
                  static_cast<double>(e.points68.size()));

@@ -22,7 +22,10 @@
 // mean of each eye's six fitted points (the output points of iBUG 36-41 and
 // 42-47) against the same hand means, so that both sides take the eye
 // centre alike (the exports give the centre of each eye annotation's
-// bounding box instead). The mean offset of the 68 points shows a shift
+// bounding box instead). Both eye errors are also taken over the
+// outer-eye-corner distance, the normaliser of the 68-point error and of
+// the 300-W "inter-ocular distance" (about 1.3 times the distance between
+// the eye centres, so the same miss is a smaller share of it). The mean offset of the 68 points shows a shift
 // common to the faces: a fitter that does not learn the annotation's own
 // placement (its left-right offset, say) misses every face the same way.
 // Thread safety: none (the models are used).
@@ -47,6 +50,9 @@ struct FaceEvaluation {
   // When code is 1:
   double points68 = 0.0, right_eye = 0.0, left_eye = 0.0;
   double worse_six_point_eye = 0.0;
+  // The worse of the two eye errors (exported, six-point) over the
+  // outer-eye-corner distance.
+  double worse_eye_outer = 0.0, worse_six_point_eye_outer = 0.0;
   // The mean of the 68 points' offsets (fitted - hand, x to the right, y
   // down) over the outer-eye-corner distance: a shift of the whole shape.
   double offset_x = 0.0, offset_y = 0.0;
