@@ -24,7 +24,7 @@
 // centre alike (the exports give the centre of each eye annotation's
 // bounding box instead). Both eye errors are also taken over the
 // outer-eye-corner distance, the normaliser of the 68-point error and of
-// the 300-W "inter-ocular distance" (about 1.3 times the distance between
+// the 300-W "inter-ocular distance" (about 1.4 times the distance between
 // the eye centres, so the same miss is a smaller share of it). The mean offset of the 68 points shows a shift
 // common to the faces: a fitter that does not learn the annotation's own
 // placement (its left-right offset, say) misses every face the same way.
