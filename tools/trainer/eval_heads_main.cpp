@@ -34,7 +34,7 @@ const char kUsage[] =
     "cascade, then LocateEyes), on the held-back validation part of the research\n"
     "data folder DIR, and prints the folders side by side:\n"
     "  faces       every held-back face placed in a 640 x 480 picture over a held-back\n"
-    "              face-free one, its eyes 20, 30, 50 and 100 px apart: the share with\n"
+    "              face-free one, its eyes 20, 25, 30, 50 and 100 px apart: the share with\n"
     "              a head box and two eyes, with a head box at all, the face window\n"
     "              (eye distance / 0.46) over the height of the boxes handed out with\n"
     "              eyes (the eye finder searches 0.6 to 0.99), and the median and\n"
@@ -64,7 +64,7 @@ const char kUsage[] =
     "                   search gave, and where a box without eyes lay\n"
     "  --help           this text\n";
 
-constexpr int kEyeDistances[] = {20, 30, 50, 100};
+constexpr int kEyeDistances[] = {20, 25, 30, 50, 100};
 constexpr int kSceneWidth = 640, kSceneHeight = 480;
 constexpr float kDefaultMinProp = 0.2f, kDefaultMaxProp = 0.99f, kDefaultStart = 0.001f, kDefaultSpan = 0.999f;
 
@@ -251,7 +251,7 @@ void write_face_row(std::FILE* out, const Model& model, const AnnotatedFace& fac
 
 void measure_faces(const Options& o, const std::vector<const AnnotatedFace*>& faces,
                    const std::vector<cv::Mat>& backgrounds, std::vector<Model>& models, std::FILE* rows) {
-  Progress progress("faces at 4 eye distances", faces.size());
+  Progress progress("faces at 5 eye distances", faces.size());
   if (rows) std::fprintf(rows, "model,face,source,frontal,roll_degrees,nose_offset,eye_distance,outcome,box\n");
   for (const AnnotatedFace* face : faces) {
     const cv::Mat picture = cv::imread(o.data + "/" + face->path, cv::IMREAD_COLOR);
@@ -388,7 +388,7 @@ void print_done_when(const std::vector<Model>& models) {
     });
   };
   share_row("near-frontal, eyes >= 30 px: >= 95%", 30, 1 << 30, 0.95);
-  share_row("near-frontal, eyes 20 px: >= 85%", 20, 30, 0.85);
+  share_row("near-frontal, eyes 20 and 25 px: >= 85%", 20, 30, 0.85);
   print_models_row("<= 1 false head per 10 photographs", models, [&](const HeadFigures& f) {
     const std::size_t heads = f.own_size.heads + f.scene_size.heads;
     const std::size_t pictures = f.own_size.pictures + f.scene_size.pictures;
@@ -415,7 +415,8 @@ void print_table(const Options& o, std::size_t faces, std::size_t frontal, const
                       models);
   }
   print_done_when(models);
-  std::printf("(eyes >= 30 px pools the 30, 50 and 100 px placements; the false-head figures are own size / 640 x 480)\n");
+  std::printf("(eyes >= 30 px pools the 30, 50 and 100 px placements, eyes 20 and 25 px the 20 and 25 px ones; the false-head\n"
+              "figures are own size / 640 x 480)\n");
 }
 
 void print_csv(const std::vector<Model>& models) {
