@@ -33,6 +33,8 @@ const char kUsage[] =
     "  --seed N             seed of every random choice (default 1)\n"
     "  --threads N          threads to use (default 2); the weights do not depend on it\n"
     "  --rounds N           bootstrapping rounds (default 7)\n"
+    "  --verifier-faces N   positive windows cut from each training face for the\n"
+    "                       verifiers (default 6)\n"
     "  --data-version TEXT  recorded in the sources' provenance line\n"
     "  --quick              small sets and few epochs, to try the tool in minutes\n"
     "  --networks K1,K2     train only these networks (for development); the others\n"
@@ -52,6 +54,7 @@ struct Options {
   std::uint64_t seed = 1;
   int threads = 2;
   int rounds = -1;
+  int verifier_faces = 0;  // 0: the plan's own count
   bool quick = false;
 };
 
@@ -96,7 +99,8 @@ int parse(int argc, char** argv, Options& o) {
       }
     } else if (value && arg == "--data-version") {
       o.data_version = argv[++i];
-    } else if (value && (arg == "--seed" || arg == "--threads" || arg == "--rounds")) {
+    } else if (value && (arg == "--seed" || arg == "--threads" || arg == "--rounds" ||
+                         arg == "--verifier-faces")) {
       if (!whole_number(argv[++i], number)) {
         std::fprintf(stderr, "train_networks: %s takes a whole number, not \"%s\"\n", arg.c_str(), argv[i]);
         return 1;
@@ -104,6 +108,7 @@ int parse(int argc, char** argv, Options& o) {
       if (arg == "--seed") o.seed = number;
       if (arg == "--threads") o.threads = static_cast<int>(number < 1 ? 1 : number);
       if (arg == "--rounds") o.rounds = static_cast<int>(number);
+      if (arg == "--verifier-faces") o.verifier_faces = static_cast<int>(std::min(std::max(number, 1ULL), 100ULL));
     } else {
       std::fprintf(stderr, "train_networks: unknown argument \"%s\"\n\n%s", arg.c_str(), kUsage);
       return 1;
@@ -152,6 +157,7 @@ int main(int argc, char** argv) {
   TrainingPlan plan = o.quick ? TrainingPlan::Quick() : TrainingPlan();
   plan.seed = o.seed;
   if (o.rounds >= 0) plan.rounds = o.rounds;
+  if (o.verifier_faces > 0) plan.verifier_per_face = o.verifier_faces;
   WorkerPool pool(o.threads);
   TrainingRun run(plan, pool);
   std::vector<std::string> facefree = {o.data + "/nonfaces"};
