@@ -7,7 +7,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
 if [ "${1:-}" = "--sanitize" ]; then
   export BUILD_DIR=$root/build-asan BUILD_TYPE=RelWithDebInfo
-  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # intercept_tls_get_addr=0: GCC 12's interceptor of __tls_get_addr can take
+  # a dynamic TLS block for an old glibc's header and read a wild address
+  # from before it; the leak checker's tracer then dies at exit ("Tracer
+  # caught signal 11") after a test has passed, now and then.
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # -O1 with line tables: what the sanitizers' reports need, compiled in
   # half the time of -O2 -g.
   "$root/scripts/build.sh" -DOSPREL_SANITIZE=ON -DOSPREL_BUILD_TESTS=ON -DOSPREL_BUILD_BENCH=OFF -DOSPREL_BUILD_INSTALLER=OFF \
