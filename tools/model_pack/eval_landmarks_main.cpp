@@ -42,13 +42,15 @@ const char kUsage[] =
     "  --all-facefree   take the face-free photographs of every part (no model is\n"
     "                   trained on face-free photographs; more of them give the head\n"
     "                   check more false heads to reject)\n"
+    "  --tuning-facefree  take the face-free photographs of every part but the\n"
+    "                   held-back one, to compare head checks without it\n"
     "  --facefree-minprop P  the smaller smallest head for the face-free photographs\n"
     "                   (default 0.05)\n"
     "  --help           this text\n";
 
 struct Options {
   std::string data, library, models;
-  bool calibration = false, per_face = false, all_facefree = false;
+  bool calibration = false, per_face = false, all_facefree = false, tuning_facefree = false;
   float facefree_minprop = 0.05f;
   std::size_t limit = 0;
 };
@@ -64,6 +66,7 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
     else if (arg == "--facefree-minprop" && has_value) o.facefree_minprop = std::strtof(argv[++i], nullptr);
     else if (arg == "--calibration") o.calibration = true;
     else if (arg == "--all-facefree") o.all_facefree = true;
+    else if (arg == "--tuning-facefree") o.tuning_facefree = true;
     else if (arg == "--per-face") o.per_face = true;
     else {
       error = "unknown or incomplete option: " + arg;
@@ -72,13 +75,15 @@ bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
   }
   if (o.data.empty() || o.library.empty() || o.models.empty()) error = "--data, --library and --models are required";
   if (!(o.facefree_minprop > 0 && o.facefree_minprop < 1)) error = "--facefree-minprop takes a proportion between 0 and 1";
+  if (o.all_facefree && o.tuning_facefree) error = "--all-facefree and --tuning-facefree exclude each other";
   return error.empty();
 }
 
 std::vector<std::string> FacefreePaths(const Options& o, SplitPart part) {
   std::vector<std::string> paths;
   for (const FacefreePicture& p : ListFacefreePictures({o.data + "/nonfaces"})) {
-    if (o.all_facefree || p.part == part) paths.push_back(p.path);
+    const bool taken = o.all_facefree || (o.tuning_facefree ? p.part != SplitPart::kValidation : p.part == part);
+    if (taken) paths.push_back(p.path);
   }
   return SpreadEvenly(paths, o.limit);
 }
