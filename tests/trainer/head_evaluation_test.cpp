@@ -108,6 +108,30 @@ TEST(HeadEvaluation, CountsFacesByPoseAndEyeDistance) {
   EXPECT_EQ(figures.own_size.pictures + figures.scene_size.pictures, 0u);
 }
 
+// The head box wanted around eyes 20 px apart at (30, 40) and (50, 40) is
+// 60.6 px square, from (9.7, 15.8) to (70.3, 76.4); only the near-frontal
+// faces whose picture holds it are counted among the heads inside.
+TEST(HeadEvaluation, CountsTheHeadsTheirPictureHolds) {
+  AnnotatedFace face = annotated(40);
+  EXPECT_TRUE(HeadInsidePicture(face, cv::Size(80, 80)));
+  EXPECT_TRUE(HeadInsidePicture(face, cv::Size(71, 77)));
+  EXPECT_FALSE(HeadInsidePicture(face, cv::Size(80, 76))) << "the chin row";
+  EXPECT_FALSE(HeadInsidePicture(face, cv::Size(70, 80))) << "the right side";
+  face.right_eye.y = face.left_eye.y = 15;
+  EXPECT_FALSE(HeadInsidePicture(face, cv::Size(80, 80))) << "the top of the head cut off";
+
+  const AnnotatedFace frontal = annotated(40);
+  ScriptedLocator locator({{true, located(true, {100, 100}, {130, 100})}, {true, located(true, {100, 100}, {130, 100})}});
+  HeadFigures figures;
+  EyeScene cut = scene_of(frontal);
+  cut.head_inside = false;
+  MeasureFace(locator, scene_of(frontal), 30, figures);
+  MeasureFace(locator, cut, 30, figures);
+  EXPECT_EQ(figures.frontal.at(30).found, 2u);
+  EXPECT_EQ(figures.frontal_head_inside.at(30).faces, 1u);
+  EXPECT_EQ(figures.frontal_head_inside.at(30).found, 1u);
+}
+
 // Face-free photographs: a head box counts a false head whether or not eyes
 // were placed in it; eyes are counted apart.
 TEST(HeadEvaluation, CountsFalseHeadsAndThoseWithEyes) {
@@ -137,6 +161,7 @@ TEST(HeadEvaluation, PlacesFacesAtTheGivenEyeDistance) {
     ASSERT_TRUE(MakeEyeSceneAt(picture, face, backgrounds, 3, d, scene));
     EXPECT_EQ(scene.bgr.size(), cv::Size(640, 480));
     EXPECT_NEAR(scene.eye_distance(), d, 1e-9) << d;
+    EXPECT_TRUE(scene.head_inside) << d;
     for (const cv::Point2d& eye : {scene.right_eye, scene.left_eye}) {
       const cv::Point at(static_cast<int>(std::lround(eye.x)), static_cast<int>(std::lround(eye.y)));
       EXPECT_GT(scene.bgr.at<cv::Vec3b>(at)[0], 100) << "eye mark at " << d << " px";

@@ -35,6 +35,7 @@ HeadOutcome MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_dist
   if (scene.face->frontal()) {
     figures.frontal[eye_distance].add(scene, found, located);
     figures.frontal_elsewhere[eye_distance] += elsewhere ? 1 : 0;
+    if (scene.head_inside) figures.frontal_head_inside[eye_distance].add(scene, found, located);
   }
   if (found) return HeadOutcome::kFound;
   if (elsewhere) return HeadOutcome::kElsewhere;

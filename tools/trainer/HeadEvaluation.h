@@ -36,6 +36,7 @@ struct FalseHeadFigures {
 
 struct HeadFigures {
   std::map<int, EyeFigures> frontal, all;               // by eye distance in pixels
+  std::map<int, EyeFigures> frontal_head_inside;         // near-frontal faces whose picture holds their head
   std::map<int, std::size_t> frontal_elsewhere, all_elsewhere;  // head boxes off the face, likewise
   std::map<int, std::array<std::size_t, 4>> frontal_missed;     // boxes without eyes, by MissedBox
   FalseHeadFigures own_size;               // face-free photographs at their own size
@@ -55,7 +56,7 @@ const char* HeadOutcomeName(HeadOutcome outcome);
 // apart and counts it.
 HeadOutcome MeasureFace(EyeLocator& locator, const EyeScene& scene, int eye_distance, HeadFigures& figures);
 
-// Where the first head box of a face whose eyes were not placed lies, the
+// Where the head box of a face whose eyes were not placed lies, the
 // face's head being about 1 / kFaceHeadShare of its eye distance wide:
 // elsewhere (the box misses the eyes' midpoint), on a part of the face (at
 // most 0.6 of the head's side), around it (1.5 times or more), or framing it

@@ -49,6 +49,8 @@ void lay_over(const cv::Mat& picture, int x, int y, cv::Mat& canvas) {
 
 namespace {
 
+constexpr double kHeadEyeShare = 0.33, kHeadEyeDepth = 0.4;
+
 // Places the face of `picture` with its eyes `eye_distance` pixels apart, at
 // a place drawn from `random`, over a background drawn from it.
 void place_face(const cv::Mat& picture, const AnnotatedFace& face, const std::vector<cv::Mat>& backgrounds,
@@ -65,11 +67,19 @@ void place_face(const cv::Mat& picture, const AnnotatedFace& face, const std::ve
              cv::Size(kSceneWidth, kSceneHeight), 0, 0, cv::INTER_AREA);
   lay_over(scaled, x, y, scene.bgr);
   scene.face = &face;
+  scene.head_inside = HeadInsidePicture(face, picture.size());
   scene.right_eye = map(face.right_eye) + cv::Point2d(x, y);
   scene.left_eye = map(face.left_eye) + cv::Point2d(x, y);
 }
 
 }  // namespace
+
+bool HeadInsidePicture(const AnnotatedFace& face, cv::Size size) {
+  const double side = face.eye_distance() / kHeadEyeShare;
+  const cv::Point2d mid = (cv::Point2d(face.right_eye) + cv::Point2d(face.left_eye)) * 0.5;
+  const cv::Rect2d head(mid.x - 0.5 * side, mid.y - kHeadEyeDepth * side, side, side);
+  return head.x >= 0 && head.y >= 0 && head.br().x <= size.width && head.br().y <= size.height;
+}
 
 bool MakeEyeScene(const std::string& data_dir, const AnnotatedFace& face, const std::vector<cv::Mat>& backgrounds,
                   std::uint64_t seed, EyeScene& scene) {

@@ -33,8 +33,16 @@ struct EyeScene {
   const AnnotatedFace* face = nullptr;
   cv::Mat bgr;
   cv::Point2d right_eye, left_eye;  // the truth, in pixels of bgr
+  bool head_inside = true;          // the face's own picture holds its whole head box (HeadInsidePicture)
   double eye_distance() const { return std::hypot(left_eye.x - right_eye.x, left_eye.y - right_eye.y); }
 };
+
+// Whether the head box the pipeline wants around a face (eyes 0.33 of its
+// side apart, their midpoint centred across and 0.4 of the side below its
+// top) lies inside the face's own picture of `size`. A tight face crop does
+// not hold its whole head: laid over another picture, its head is searched
+// with a top of someone else's background.
+bool HeadInsidePicture(const AnnotatedFace& face, cv::Size size);
 
 // Builds the scene of a held-back face over one of the backgrounds; false
 // when the face's picture cannot be read.

@@ -40,7 +40,7 @@ const char kUsage[] =
     "              eyes (the eye finder searches 0.6 to 0.99), and the median and\n"
     "              90th percentile of the worse eye's error in eye distances, for\n"
     "              the near-frontal faces and for all; for near-frontal faces whose\n"
-    "              head came back without eyes, where the engine's first box lay\n"
+    "              head came back without eyes, where the engine's box lay\n"
     "              (framing the face, on a part of it, around it, or off it)\n"
     "  false heads held-back face-free photographs at their own size and at 640 x 480,\n"
     "              under the default detection parameters: photographs with a head\n"
@@ -60,8 +60,9 @@ const char kUsage[] =
     "  --limit N        at most N faces and N face-free photographs (spread evenly)\n"
     "  --csv            print comma-separated rows instead of the table\n"
     "  --per-face FILE  also write one comma-separated row per model, face and eye\n"
-    "                   distance: the face's source, roll and nose offset, what the\n"
-    "                   search gave, and where a box without eyes lay\n"
+    "                   distance: the face's source, whether its picture holds its\n"
+    "                   head, roll and nose offset, what the search gave, and where\n"
+    "                   a box without eyes lay\n"
     "  --help           this text\n";
 
 constexpr int kEyeDistances[] = {20, 25, 30, 50, 100};
@@ -228,7 +229,7 @@ void measure_facefree(const std::vector<cv::Mat>& pictures, std::vector<Model>& 
 }
 
 // The head search as the engine runs it (the exports hand out no box
-// without eyes), the first box classified.
+// without eyes), the box it keeps classified.
 MissedBox missed_box(const Options& o, Model& model, const EyeScene& scene) {
   RK_NBox box;
   if (detect_colour(rk_engine_image(scene.bgr), model.cascade, box, kDefaultStart, kDefaultStart, kDefaultSpan,
@@ -242,17 +243,17 @@ MissedBox missed_box(const Options& o, Model& model, const EyeScene& scene) {
 
 // One per-face row; "" for the box column unless a head box came back
 // without eyes.
-void write_face_row(std::FILE* out, const Model& model, const AnnotatedFace& face, int eye_distance,
-                    HeadOutcome outcome, const char* box) {
-  std::fprintf(out, "%s,%s,%s,%d,%.2f,%.3f,%d,%s,%s\n", model.label.c_str(), face.path.c_str(),
-               FaceSourceName(face.source), face.frontal() ? 1 : 0, face.roll_degrees(), face.nose_offset(),
-               eye_distance, HeadOutcomeName(outcome), box);
+void write_face_row(std::FILE* out, const Model& model, const AnnotatedFace& face, bool head_inside,
+                    int eye_distance, HeadOutcome outcome, const char* box) {
+  std::fprintf(out, "%s,%s,%s,%d,%d,%.2f,%.3f,%d,%s,%s\n", model.label.c_str(), face.path.c_str(),
+               FaceSourceName(face.source), face.frontal() ? 1 : 0, head_inside ? 1 : 0, face.roll_degrees(),
+               face.nose_offset(), eye_distance, HeadOutcomeName(outcome), box);
 }
 
 void measure_faces(const Options& o, const std::vector<const AnnotatedFace*>& faces,
                    const std::vector<cv::Mat>& backgrounds, std::vector<Model>& models, std::FILE* rows) {
   Progress progress("faces at 5 eye distances", faces.size());
-  if (rows) std::fprintf(rows, "model,face,source,frontal,roll_degrees,nose_offset,eye_distance,outcome,box\n");
+  if (rows) std::fprintf(rows, "model,face,source,frontal,head_inside,roll_degrees,nose_offset,eye_distance,outcome,box\n");
   for (const AnnotatedFace* face : faces) {
     const cv::Mat picture = cv::imread(o.data + "/" + face->path, cv::IMREAD_COLOR);
     for (int d : kEyeDistances) {
@@ -261,13 +262,13 @@ void measure_faces(const Options& o, const std::vector<const AnnotatedFace*>& fa
       for (Model& model : models) {
         const HeadOutcome outcome = MeasureFace(*model.locator, scene, d, model.figures);
         const char* box = "";
-        // The first box is searched again only where it is counted or written.
+        // The box is searched again only where it is counted or written.
         if (outcome == HeadOutcome::kHeadWithoutEyes && (rows || face->frontal())) {
           const MissedBox missed = missed_box(o, model, scene);
           box = MissedBoxName(missed);
           if (face->frontal()) ++model.figures.frontal_missed[d][static_cast<std::size_t>(missed)];
         }
-        if (rows) write_face_row(rows, model, *face, d, outcome, box);
+        if (rows) write_face_row(rows, model, *face, scene.head_inside, d, outcome, box);
       }
     }
     progress.advance();
@@ -365,11 +366,11 @@ void print_false_heads(const std::string& title, FalseHeadFigures HeadFigures::*
                    [&](const HeadFigures& f) { return std::to_string((f.*size).eyes); });
 }
 
-// Near-frontal faces found over the eye distances from `low` up to (not
-// including) `high`, pooled.
-std::pair<std::size_t, std::size_t> frontal_found(const HeadFigures& f, int low, int high) {
+// Faces found over the eye distances from `low` up to (not including)
+// `high`, pooled.
+std::pair<std::size_t, std::size_t> found_between(const std::map<int, EyeFigures>& by_distance, int low, int high) {
   std::size_t found = 0, faces = 0;
-  for (const auto& [d, figures] : f.frontal) {
+  for (const auto& [d, figures] : by_distance) {
     if (d < low || d >= high) continue;
     found += figures.found;
     faces += figures.faces;
@@ -383,8 +384,12 @@ void print_done_when(const std::vector<Model>& models) {
   std::printf("Done when:\n");
   const auto share_row = [&](const char* label, int low, int high, double goal) {
     print_models_row(label, models, [&](const HeadFigures& f) {
-      const auto [found, faces] = frontal_found(f, low, high);
+      const auto [found, faces] = found_between(f.frontal, low, high);
       return percent(found, faces) + verdict(faces > 0 && static_cast<double>(found) >= goal * static_cast<double>(faces));
+    });
+    print_models_row("    heads inside their own picture", models, [&](const HeadFigures& f) {
+      const auto [found, faces] = found_between(f.frontal_head_inside, low, high);
+      return percent(found, faces) + " of " + std::to_string(faces);
     });
   };
   share_row("near-frontal, eyes >= 30 px: >= 95%", 30, 1 << 30, 0.95);
@@ -415,7 +420,8 @@ void print_table(const Options& o, std::size_t faces, std::size_t frontal, const
                       models);
   }
   print_done_when(models);
-  std::printf("(eyes >= 30 px pools the 30, 50 and 100 px placements, eyes 20 and 25 px the 20 and 25 px ones; the false-head\n"
+  std::printf("(eyes >= 30 px pools the 30, 50 and 100 px placements, eyes 20 and 25 px the 20 and 25 px ones; a head inside\n"
+              "its own picture: the face's picture holds the head box the pipeline wants around its eyes; the false-head\n"
               "figures are own size / 640 x 480)\n");
 }
 
