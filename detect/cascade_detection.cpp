@@ -91,7 +91,12 @@ void cascade_size_limits(int rows, int window_height, rk_size base, float minpro
 }
 
 rk_rect cascade_pick(const std::vector<rk_rect>& found, int mode) {
-  if (mode <= 1 || found.size() == 1) return found.front();
+  if (found.size() == 1) return found.front();
+  if (mode <= 1) {
+    return *std::max_element(found.begin(), found.end(), [](const rk_rect& a, const rk_rect& b) {
+      return static_cast<std::int64_t>(a.width) * a.height < static_cast<std::int64_t>(b.width) * b.height;
+    });
+  }
   std::int64_t x = 0, y = 0, w = 0, h = 0;
   for (const rk_rect& r : found) {
     x += r.x;

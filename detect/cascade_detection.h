@@ -10,9 +10,13 @@
 // normalised coordinates. Below 1 the box keeps its corners and only loses
 // its valid flag.
 //
-// Mode 1 or less takes the first detection in the order OpenCV's
-// multi-scale detector returns them on one thread (neighbour threshold 3);
-// above 1 averages all detections (the mode is the neighbour threshold). The
+// Mode 1 or less takes the largest detection, the first of equals in the
+// order OpenCV's multi-scale detector returns them on one thread (neighbour
+// threshold 3). Its flags value 7 asks OpenCV for the biggest object, which
+// OpenCV 4 does only for old-format cascades: for an LBP cascade it returns
+// every group, smallest scale first, so the first would be a bystander or a
+// small false box before the subject's head. Above 1 the search averages
+// all detections (the mode is the neighbour threshold). The
 // search itself is the library's own (RK_LbpCascadeEvaluator), run on the
 // library's worker threads; its results do not depend on their number.
 
@@ -51,6 +55,7 @@ bool cascade_search_window(int rows, int cols, float top, float left, float widt
 void cascade_size_limits(int rows, int window_height, rk_size base, float minprop, float maxprop, rk_size& min_size,
                          rk_size& max_size);
 
-// The rectangle a search keeps from its detections (not empty): the first
-// for mode 1 or less, else the average of all, rounded half away from zero.
+// The rectangle a search keeps from its detections (not empty): the largest
+// (the first of equals) for mode 1 or less, else the average of all, rounded
+// half away from zero.
 rk_rect cascade_pick(const std::vector<rk_rect>& found, int mode);

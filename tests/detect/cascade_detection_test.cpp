@@ -86,10 +86,16 @@ TEST(SizeLimits, FromTheWindowHeightAndTheBaseWindow) {
   }
 }
 
-TEST(Pick, FirstForModeOneRoundedAverageAboveOne) {
+// Mode 1 or less: the largest, whatever its place, and the first of equal
+// ones (a tall and a wide rectangle of the same area).
+TEST(Pick, LargestForModeOneRoundedAverageAboveOne) {
   const std::vector<rk_rect> two = {{10, 10, 50, 50}, {12, 11, 52, 53}};
-  EXPECT_EQ(cascade_pick(two, 1), (rk_rect{10, 10, 50, 50}));
-  EXPECT_EQ(cascade_pick(two, 0), (rk_rect{10, 10, 50, 50}));
+  EXPECT_EQ(cascade_pick(two, 1), (rk_rect{12, 11, 52, 53}));
+  EXPECT_EQ(cascade_pick(two, 0), (rk_rect{12, 11, 52, 53}));
+  const std::vector<rk_rect> ordered = {{0, 0, 30, 30}, {90, 5, 60, 60}, {5, 90, 40, 91}, {200, 0, 91, 40}};
+  EXPECT_EQ(cascade_pick(ordered, 1), (rk_rect{5, 90, 40, 91}));
+  const std::vector<rk_rect> equal = {{0, 0, 20, 20}, {9, 9, 20, 45}, {50, 50, 30, 30}};
+  EXPECT_EQ(cascade_pick(equal, 1), (rk_rect{9, 9, 20, 45}));
   EXPECT_EQ(cascade_pick(two, 2), (rk_rect{11, 11, 51, 52}));  // 10.5 and 51.5 round away from zero
   const std::vector<rk_rect> three = {{0, 0, 10, 10}, {1, 1, 10, 10}, {1, 2, 11, 10}};
   EXPECT_EQ(cascade_pick(three, 3), (rk_rect{1, 1, 10, 10}));  // 0.67, 1, 10.33, 10
@@ -231,7 +237,9 @@ Found reference_search(cv::CascadeClassifier& opencv, const cv::Mat& grey, const
   Found found;
   found.n = static_cast<int>(rects.size());
   if (rects.empty()) return found;
-  found.rect = rects[0];
+  // The largest, the first of equals (max_element keeps the first maximum).
+  found.rect = *std::max_element(rects.begin(), rects.end(),
+                                 [](const cv::Rect& a, const cv::Rect& b) { return a.area() < b.area(); });
   if (p.mode > 1) {
     int sx = 0, sy = 0, sw = 0, sh = 0;
     for (const cv::Rect& r : rects) sx += r.x, sy += r.y, sw += r.width, sh += r.height;

@@ -3,7 +3,7 @@
 // framing of the model pack (models/README.md holds the figures).
 //
 // For each photograph the cascade searches the whole picture as the engine
-// does by default; the first box is a hit when it holds both eye centres
+// does by default; the box it keeps is a hit when it holds both eye centres
 // (the mean of each eye's six points of the 68-point annotation).
 
 #include <algorithm>
@@ -29,7 +29,7 @@ const char kUsage[] =
     "Runs the face cascade, unframed and with each --frame (default: a grid\n"
     "around 77x77+16+20), on the first N photographs (default 150, by name) of\n"
     "LANDMARKS68_DIR (images/NAME.jpg with points/NAME.pts, 68-point\n"
-    "annotation) and prints, per framing, how often the first box holds both\n"
+    "annotation) and prints, per framing, how often the box kept holds both\n"
     "eyes, where the eyes sit in it (x from the left, y from the bottom, as\n"
     "fractions of the box), and the height, as a fraction of the box, of a face\n"
     "window whose eyes are 0.46 of its width apart.\n";
@@ -79,7 +79,7 @@ struct Figures {
   std::vector<float> rx, ry, lx, ly, face;
 };
 
-// Adds one photograph's first box to the figures.
+// Adds one photograph's box to the figures.
 void measure(const Sample& s, const RK_NBox& box, Figures& f) {
   const float bx = box.bottom_left.x * static_cast<float>(s.cols);
   const float top = (1.0f - box.top_right.y) * static_cast<float>(s.rows);

@@ -7,7 +7,7 @@
 // engine's own head search on the picture (the head cascade of the same
 // KTR.data, default detection parameters): the exports hand out no box when
 // the head check refuses, so a refused face's box is only known that way.
-// The first box holds both true eye centres: this face's head; another box:
+// The box it keeps holds both true eye centres: this face's head; another box:
 // another face's (or the background's).
 //
 // The exports do not hand out the pose; the pose index is taken from the

@@ -10,7 +10,7 @@
 // part of its grey picture around the head box (half a box of margin on
 // every side); its shapes are moved into that part's pixels (whole-pixel
 // shifts, so the samples read the same picture values).
-// Faces without a head box, or whose first box is another face's (the
+// Faces without a head box, or whose box is another face's (the
 // annotated eyes outside it), are counted and left out, or, with
 // `stand_in`, started from a stand-in box: the box the head search's median
 // framing (eye midpoint and eye distance in box widths, over the faces it

@@ -69,7 +69,7 @@ const char kUsage[] =
     "                     tip off the eye midpoint along the eye line by more than\n"
     "                     --aside-offset eye distances, default 0.3) and of its mirror\n"
     "                     image (default 0)\n"
-    "  --stand-in         start the faces the head search misses (or whose first box\n"
+    "  --stand-in         start the faces the head search misses (or whose box\n"
     "                     is another face's) from the box the search's median framing\n"
     "                     puts around their annotated eyes, instead of leaving them out\n"
     "  --threads N        worker threads (default 2)\n"
