@@ -75,7 +75,8 @@ PV_API int PV_CALL PV_ProcessImage(int rows, int cols, const unsigned char* p_da
 PV_API int PV_CALL PV_ProcessImageEx(int rows, int cols, const unsigned char* p_data, size_t data_size, int im_type,
                                      int bottom_up);
 
-/* Head box corners (bottom-left and top-right of the picture as seen). */
+/* Head box corners (bottom-left and top-right of the picture as seen). With
+ * several heads in the search window, the largest one found is analysed. */
 PV_API int PV_CALL PV_GetFaceData(float** p_botleft, float** p_topright);
 /* Eye centres; the subject's right eye is on the picture's left. */
 PV_API int PV_CALL PV_GetEyes(float** p_reye, float** p_leye);
