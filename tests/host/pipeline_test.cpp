@@ -60,6 +60,34 @@ TEST_F(Pipeline, HeadBoxInCallerPixels) {
   EXPECT_LT(a.eyes[0], a.eyes[2]) << "the subject's right eye is on the picture's left";
 }
 
+// Two heads in one picture: the astronaut at 0.7 of her size in the top-left
+// corner and at full size on the right. OpenCV's detector lists the smaller
+// head first; the library analyses the larger, at about the box it gives
+// her alone (the composite's equalisation moves it a little). Searched on
+// the left half only, the small head is found, so both are there.
+TEST_F(Pipeline, TheLargestOfTwoHeadsIsAnalysed) {
+  const Answer alone = Process(lib, bgr, 0, 0);
+  ASSERT_EQ(alone.result, 1) << lib.last_error();
+  cv::Mat two(bgr.rows, 2 * bgr.cols, CV_8UC3, cv::Scalar(120, 120, 120));
+  cv::Mat small;
+  cv::resize(bgr, small, cv::Size(), 0.7, 0.7, cv::INTER_AREA);
+  small.copyTo(two(cv::Rect(0, 0, small.cols, small.rows)));
+  bgr.copyTo(two(cv::Rect(bgr.cols, 0, bgr.cols, bgr.rows)));
+
+  const Answer both = Process(lib, two, 0, 0);
+  ASSERT_EQ(both.result, 1) << lib.last_error();
+  const float width = alone.box[2] - alone.box[0];
+  EXPECT_NEAR(both.box[2] - both.box[0], width, 0.1f * width);
+  EXPECT_NEAR(both.box[0], alone.box[0] + static_cast<float>(bgr.cols), 0.1f * width);
+  EXPECT_NEAR(both.eyes[0], alone.eyes[0] + static_cast<float>(bgr.cols), 0.1f * width);
+
+  ASSERT_EQ(lib.SetDetectionParams(0.2f, 0.99f, 0.001f, 0.999f, 0.001f, 0.49f), 1);
+  const Answer left = Process(lib, two, 0, 0);
+  ASSERT_EQ(left.result, 1) << lib.last_error();
+  EXPECT_NEAR(left.box[2] - left.box[0], 0.7f * width, 0.1f * width);
+  EXPECT_LT(left.box[2], static_cast<float>(small.cols));
+}
+
 // The same picture in every pixel layout gives the very same answers; grey
 // gives the same head box (the detector sees the same grey picture).
 TEST_F(Pipeline, EveryLayoutGivesTheSameAnswer) {
