@@ -10,6 +10,7 @@
 
 #include "CascadeFixtures.h"
 #include "core/RK_InStream.h"
+#include "tests/support/temp_folder.h"
 #include "tools/cascade_trainer/CascadeTrainer.h"
 #include "tools/cascade_trainer/DetectedFaceMasks.h"
 #include "tools/cascade_trainer/HeadWindows.h"
@@ -198,7 +199,8 @@ bool Masked(const cv::Point2d& p, const std::vector<cv::Rect2d>& masks) {
 TEST(DetectedFaceMasks, MaskTheHeadsAPhotographHoldsBesidesTheAnnotatedOne) {
   RK_CascadeClassifier classifier;
   const RK_Cascade cascade = ReadBack(TrainTiny(1, 2, 3, EmptyCascade(kSide, kSide)), classifier);
-  const std::string file = testing::TempDir() + "detected_masks_cascade.xml";
+  const TempFolder folder;
+  const std::string file = folder.file("detected_masks_cascade.xml");
   std::ofstream(file) << cascade.opencv_text();
   FaceMaskSettings settings;
   settings.cascades = {file};

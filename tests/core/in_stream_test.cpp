@@ -7,29 +7,15 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/RK_InFile.h"
 #include "core/RK_InStream.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A folder of this test's own for the files it opens, removed with them.
-struct TempFolder {
-  const fs::path dir =
-      fs::path(OSPREL_BINARY_DIR) / "tests" / "core" / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-  TempFolder() {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  ~TempFolder() { fs::remove_all(dir); }
-  std::string path(const char* name) const { return (dir / name).string(); }
-};
 
 std::vector<unsigned char> Pattern(std::size_t n) {
   std::vector<unsigned char> bytes(n);
@@ -38,7 +24,7 @@ std::vector<unsigned char> Pattern(std::size_t n) {
 }
 
 std::string WriteFile(const TempFolder& folder, const std::vector<unsigned char>& bytes) {
-  const std::string path = folder.path("data");
+  const std::string path = folder.file("data");
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
@@ -126,8 +112,8 @@ TEST(InStream, TheFileDescriptorIsNotInheritedAndClosesWithTheStream) {
 // without a writer must be refused at once, not waited on.
 TEST(InStream, OnlyRegularFilesOpen) {
   TempFolder folder;
-  const std::string fifo = folder.path("fifo");
-  const std::string dir = folder.path("dir");
+  const std::string fifo = folder.file("fifo");
+  const std::string dir = folder.file("dir");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   for (const std::string& path : {fifo, dir, std::string("/dev/zero")}) {
@@ -139,7 +125,7 @@ TEST(InStream, OnlyRegularFilesOpen) {
         ::testing::ExitedWithCode(0), "")
         << path;
   }
-  EXPECT_FALSE(RK_InStream::open_file(folder.path("missing").c_str()));
+  EXPECT_FALSE(RK_InStream::open_file(folder.file("missing").c_str()));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "tests/host/host_library.h"
 #include "tests/support/memory_limit.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -27,30 +28,21 @@ std::vector<unsigned char> ReadFile(const std::string& path) {
 // A private folder holding one data file under the name the library looks for.
 class ModelDir {
  public:
-  ModelDir() {
-    char pattern[] = "/tmp/osprel-models-XXXXXX";
-    m_path = mkdtemp(pattern);
-  }
-  ~ModelDir() {
-    std::remove((m_path + "/HS.data").c_str());
-    std::remove((m_path + "/KTR.data").c_str());
-    rmdir(m_path.c_str());
-  }
   const char* write(const char* name, const std::vector<unsigned char>& bytes, std::size_t n) {
-    std::ofstream(m_path + "/" + name, std::ios::binary | std::ios::trunc)
+    std::ofstream(file(name), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(n));
-    return m_path.c_str();
+    return path();
   }
-  const char* path() const { return m_path.c_str(); }
-  std::string file(const char* name) const { return m_path + "/" + name; }
+  const char* path() const { return m_folder.path().c_str(); }
+  std::string file(const char* name) const { return m_folder.file(name); }
   // Cuts the named file down to its first n bytes.
   const char* cut(const char* name, std::size_t n) {
-    EXPECT_EQ(truncate((m_path + "/" + name).c_str(), static_cast<off_t>(n)), 0);
-    return m_path.c_str();
+    EXPECT_EQ(truncate(file(name).c_str(), static_cast<off_t>(n)), 0);
+    return path();
   }
 
  private:
-  std::string m_path;
+  TempFolder m_folder;
 };
 
 std::vector<unsigned char> KtrPrefix(const std::vector<unsigned char>& cascade) {
@@ -96,6 +88,17 @@ TEST(DataFiles, EveryTruncationIsRefused) {
   EXPECT_EQ(lib.last_error(), "Osprel Not Loaded");
 }
 
+// The child's exit status for a load of an HS.data that `make` creates: 0
+// refused, 1 loaded, 2 not created. Everything it made is gone when it
+// returns, so the child leaves nothing behind when it exits.
+int LoadOf(int (*make)(const char* path)) {
+  alarm(10);
+  ModelDir dir;
+  if (make(dir.file("HS.data").c_str()) != 0) return 2;
+  HostLibrary lib;
+  return lib.Initialize(dir.path(), 0) == 0 ? 0 : 1;
+}
+
 // HS.data as a FIFO without a writer, a directory or a character device
 // that never ends: the load is refused at once. Each load runs in a child
 // with an alarm, so a load that waits fails the test instead of hanging it.
@@ -110,24 +113,14 @@ TEST(DataFiles, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
       {"directory", [](const char* path) { return mkdir(path, 0700); }},
       {"/dev/zero", [](const char* path) { return symlink("/dev/zero", path); }},
   };
-  for (const Case& c : cases) {
-    ModelDir dir;
-    ASSERT_EQ(c.make(dir.file("HS.data").c_str()), 0) << c.what;
-    EXPECT_EXIT(
-        {
-          alarm(10);
-          HostLibrary lib;
-          std::exit(lib.Initialize(dir.path(), 0) == 0 ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "")
-        << c.what;
-  }
+  for (const Case& c : cases) EXPECT_EXIT(std::exit(LoadOf(c.make)), ::testing::ExitedWithCode(0), "") << c.what;
 }
 
 // Hostile words in the cascade's header and count fields, and random bytes:
 // the load answers 0 (or 1 for a still valid cascade) without crashing, and
 // within a memory limit far below what a trusted huge count would allocate.
-void LoadHostileFilesWithin(std::size_t extra_bytes) {
+// Returns the child's exit status (0 passed), its files and copies removed.
+int LoadHostileFilesWithin(std::size_t extra_bytes) {
   LimitAddressSpaceToCurrentPlus(extra_bytes);
   const std::vector<unsigned char> hs = ReadFile(kHeadSearchFile);
   const std::int32_t hostile[] = {-1, INT32_MIN, INT32_MAX, 0x40000000, 0x01000000};
@@ -146,14 +139,14 @@ void LoadHostileFilesWithin(std::size_t extra_bytes) {
   for (int round = 0; round < 50; ++round) {
     std::vector<unsigned char> noise(random() % 4096);
     for (auto& b : noise) b = static_cast<unsigned char>(random());
-    if (lib.Initialize(dir.write("HS.data", noise, noise.size()), 0) != 0) std::exit(3);
+    if (lib.Initialize(dir.write("HS.data", noise, noise.size()), 0) != 0) return 3;
   }
-  std::exit(loaded < 96 * 5 ? 0 : 2);
+  return loaded < 96 * 5 ? 0 : 2;
 }
 
 TEST(DataFiles, HostileCountsAndNoiseFailWithinSmallMemory) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(LoadHostileFilesWithin(256u << 20), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(LoadHostileFilesWithin(256u << 20)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

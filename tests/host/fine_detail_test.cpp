@@ -24,6 +24,7 @@
 #include "tests/host/host_library.h"
 #include "tests/host/synthetic_pack_files.h"
 #include "tests/support/memory_limit.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -159,28 +160,21 @@ TEST_F(FineDetail, AnOutputSetWithoutBothEyeLabelsIsRefused) {
 
 class ModelCopy {
  public:
-  explicit ModelCopy(const std::vector<unsigned char>& bytes) : m_bytes(bytes) {
-    char pattern[] = "/tmp/osprel-ktr-XXXXXX";
-    m_dir = mkdtemp(pattern);
-  }
-  ~ModelCopy() {
-    std::remove((m_dir + "/KTR.data").c_str());
-    rmdir(m_dir.c_str());
-  }
+  explicit ModelCopy(const std::vector<unsigned char>& bytes) : m_bytes(bytes) {}
   // Writes the first n bytes, with `edit` applied, as KTR.data.
   const char* write(std::size_t n, std::size_t at = 0, std::int32_t word = 0, bool edit = false) {
     std::vector<unsigned char> bytes(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(n));
     for (int b = 0; edit && b < 4 && at + static_cast<std::size_t>(b) < n; ++b) {
       bytes[at + static_cast<std::size_t>(b)] = static_cast<unsigned char>(word >> (8 * b));
     }
-    std::ofstream(m_dir + "/KTR.data", std::ios::binary | std::ios::trunc)
+    std::ofstream(m_folder.file("KTR.data"), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return m_dir.c_str();
+    return m_folder.path().c_str();
   }
 
  private:
   std::vector<unsigned char> m_bytes;
-  std::string m_dir;
+  TempFolder m_folder;
 };
 
 TEST_F(FineDetail, EveryCutAtARecordBoundaryOrElsewhereIsRefused) {
@@ -204,8 +198,9 @@ TEST_F(FineDetail, EveryCutAtARecordBoundaryOrElsewhereIsRefused) {
 
 // Hostile words over the first 48 bytes of every fine-detail record: each load
 // answers without crashing, within a memory limit far below what a trusted
-// huge count would allocate.
-void LoadHostileRecordsWithin(std::size_t extra_bytes) {
+// huge count would allocate. Returns the child's exit status (0 passed), its
+// files and copies removed.
+int LoadHostileRecordsWithin(std::size_t extra_bytes) {
   LimitAddressSpaceToCurrentPlus(extra_bytes);
   const std::vector<unsigned char> ktr = ReadFile(kPacks + "accepts/KTR.data");
   const std::vector<std::size_t> ends = RecordEnds("accepts");
@@ -219,17 +214,17 @@ void LoadHostileRecordsWithin(std::size_t extra_bytes) {
         // A word that only a carried value holds can leave the file valid:
         // it must then work as any loaded file does, and loading is sticky,
         // so the next file needs a fresh library.
-        if (Process(*lib, photo) < 0) std::exit(2);
+        if (Process(*lib, photo) < 0) return 2;
         lib = std::make_unique<HostLibrary>();
       }
     }
   }
-  std::exit(0);
+  return 0;
 }
 
 TEST_F(FineDetail, HostileCountsInEveryRecordFailWithinSmallMemory) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(LoadHostileRecordsWithin(512u << 20), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(LoadHostileRecordsWithin(512u << 20)), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

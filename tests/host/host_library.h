@@ -1,10 +1,10 @@
 #pragma once
 // Loads the built shared library as a host would, through dlopen, and
 // resolves the exports by name. Every HostLibrary loads its own copy of the
-// file, so each one starts with a freshly constructed engine.
+// file, in a folder of its own, so each one starts with a freshly constructed
+// engine.
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,15 +12,16 @@
 #include <string>
 
 #include "OsprelKTR.h"
+#include "tests/support/temp_folder.h"
 
 class HostLibrary {
  public:
   HostLibrary() {
-    static int copies = 0;
-    m_path = "/tmp/osprel-host-" + std::to_string(getpid()) + "-" + std::to_string(copies++) + ".so";
-    std::ifstream src(OSPREL_LIBRARY, std::ios::binary);
-    std::ofstream(m_path, std::ios::binary) << src.rdbuf();
-    m_handle = dlopen(m_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    {
+      std::ifstream src(OSPREL_LIBRARY, std::ios::binary);
+      std::ofstream(m_copy.file("OsprelKTR.so"), std::ios::binary) << src.rdbuf();
+    }
+    m_handle = dlopen(m_copy.file("OsprelKTR.so").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_handle) {
       std::fprintf(stderr, "dlopen: %s\n", dlerror());
       std::abort();
@@ -38,10 +39,7 @@ class HostLibrary {
     GetLastError = symbol<decltype(&PV_GetLastError)>("PV_GetLastError");
     GetVersion = symbol<decltype(&PV_GetVersion)>("PV_GetVersion");
   }
-  ~HostLibrary() {
-    dlclose(m_handle);
-    std::remove(m_path.c_str());
-  }
+  ~HostLibrary() { dlclose(m_handle); }
   HostLibrary(const HostLibrary&) = delete;
   HostLibrary& operator=(const HostLibrary&) = delete;
 
@@ -71,6 +69,6 @@ class HostLibrary {
     return reinterpret_cast<F>(address);
   }
 
-  std::string m_path;
+  TempFolder m_copy;
   void* m_handle = nullptr;
 };

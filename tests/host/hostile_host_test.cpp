@@ -20,6 +20,7 @@
 
 #include "tests/host/host_library.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -116,8 +117,8 @@ TEST_F(HostileHost, ForkedWorkersGetTheirOwnAnswers) {
 // own files. The library must not write into them nor read from them.
 TEST_F(HostileHost, LeavesTheHostsFilesAloneAfterItClosedEveryDescriptor) {
   ProcessFirstPicture();
-  char folder[] = "/tmp/osprel-fds-XXXXXX";
-  ASSERT_NE(mkdtemp(folder), nullptr);
+  const TempFolder folder;
+  ASSERT_FALSE(folder.path().empty());
   const std::string end = run_in_child([&] {
     int highest = 2;
     for (int fd = 3; fd < 1024; ++fd) {
@@ -126,8 +127,7 @@ TEST_F(HostileHost, LeavesTheHostsFilesAloneAfterItClosedEveryDescriptor) {
     for (int fd = 3; fd <= highest; ++fd) close(fd);
     std::vector<int> files;
     for (int i = 0; files.empty() || files.back() < highest; ++i) {
-      const std::string path = std::string(folder) + "/" + std::to_string(i);
-      files.push_back(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
+      files.push_back(open(folder.file(std::to_string(i)).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600));
       ASSERT_GE(files.back(), 0);
     }
     ExpectTheSameAnswers();
@@ -138,7 +138,6 @@ TEST_F(HostileHost, LeavesTheHostsFilesAloneAfterItClosedEveryDescriptor) {
     }
   });
   EXPECT_EQ(end, "exit 0");
-  EXPECT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
 }
 
 // A host that has used up its descriptors still gets its pictures analysed,

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/model_pack/synthetic_ibug.h"
+#include "tests/support/temp_folder.h"
 #include "tools/model_pack/FacePoints.h"
 
 namespace {
@@ -67,7 +68,8 @@ TEST(FacePoints, RefusesTheTextCutAtEveryByte) {
 }
 
 TEST(FacePoints, ReadsAFileAndRefusesAMissingOne) {
-  const std::string path = std::string(testing::TempDir()) + "/osprel_face.pts";
+  const TempFolder folder;
+  const std::string path = folder.file("osprel_face.pts");
   std::FILE* file = std::fopen(path.c_str(), "w");
   ASSERT_NE(file, nullptr);
   const std::string text = synthetic_ibug::PtsText(synthetic_ibug::Face());

@@ -6,7 +6,6 @@
 // points moved off that output measure the move.
 
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "tests/model_pack/model_pack_fixture.h"
+#include "tests/support/temp_folder.h"
 #include "tools/model_pack/LandmarkEvaluation.h"
 #include "tools/model_pack/LandmarkStarts.h"
 
@@ -22,19 +22,19 @@ namespace {
 
 const std::string kPhoto = std::string(OSPREL_SOURCE_DIR) + "/tests/data/photos/astronaut_640x480.jpg";
 
-// A KTR.data of the synthetic face's records in a folder of its own.
-std::string WritePack() {
+// Writes a KTR.data of the synthetic face's records into `folder`; returns
+// the folder's path.
+std::string WritePack(const TempFolder& folder) {
   const BuiltPack built;
   const std::vector<unsigned char> bytes = AssembleKtr(SyntheticKtrRecords(built));
-  const std::string dir = testing::TempDir() + "/evaluation_pack";
-  std::filesystem::create_directories(dir);
-  std::ofstream(dir + "/KTR.data", std::ios::binary)
+  std::ofstream(folder.file("KTR.data"), std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return dir;
+  return folder.path();
 }
 
 TEST(LandmarkEvaluation, TheLibrarysOwnPointsAsHandPointsMeasureNoError) {
-  const std::string dir = WritePack();
+  const TempFolder folder;
+  const std::string dir = WritePack(folder);
   std::string error;
   const auto library = LibraryFineDetail::Open(OSPREL_LIBRARY, dir, error);
   const auto evaluation = LandmarkEvaluation::Open(dir, error);

@@ -37,7 +37,8 @@ TEST(ModelPackLoad, RecordsBuiltFromTheSyntheticFaceLoadThroughTheExports) {
   ASSERT_TRUE(built.converter && built.head_check && built.pose_set_built);
   const AssembledPack pack = Assemble(built);
   for (std::size_t k = 1; k < 3; ++k) ASSERT_GT(pack.ends[k], pack.ends[k - 1]) << "the model pack's cascades are missing";
-  const std::string dir = testing::TempDir();
+  const TempFolder folder;
+  const std::string& dir = folder.path();
   WritePack(dir, pack.bytes, pack.bytes.size());
   {
     HostLibrary library;
