@@ -41,14 +41,14 @@ const char kUsage[] =
     "  --seed N           seed of every random choice (default 1)\n"
     "  --stages N         cascade stages (default 10)\n"
     "  --samples N        sampler samples (default 600)\n"
-    "  --trees N          trees per stage (default 300)\n"
+    "  --trees N          trees per stage (default 600)\n"
     "  --depth N          tree depth (default 4)\n"
     "  --candidates N     random tests tried at every tree node (default 20)\n"
     "  --eye-stages N     the last N stages fit the eye points alone, from pixel\n"
     "                     pairs near the eyes (default 0)\n"
     "  --radius R         samples within R mean-shape heights of a landmark\n"
     "                     (default 0.12)\n"
-    "  --shrinkage S      each tree's share of its fitted step (default 0.1)\n"
+    "  --shrinkage S      each tree's share of its fitted step (default 0.05)\n"
     "  --locality L       draw a tree's sample pairs d apart (in mean-shape heights)\n"
     "                     with probability exp(-d / L); 0 draws them uniformly\n"
     "                     (default 0.05)\n"
@@ -106,7 +106,8 @@ bool CascadeInRange(const CascadeSettings& c) {
 bool InRange(const Options& o) { return CascadeInRange(o.cascade) && PicturesInRange(o.pictures) && o.threads >= 1; }
 
 bool ParseOptions(int argc, char** argv, Options& o, std::string& error) {
-  o.cascade.boost.trees = 300;
+  o.cascade.boost.trees = 600;
+  o.cascade.boost.shrinkage = 0.05f;
   o.cascade.boost.locality = 0.05f;
   o.pictures.turned = 2;
   o.pictures.mirror_shift = 0.018;
