@@ -10,11 +10,11 @@
 
 #include "CascadeFixtures.h"
 #include "core/RK_InStream.h"
-#include "tests/support/temp_folder.h"
 #include "tools/cascade_trainer/CascadeTrainer.h"
 #include "tools/cascade_trainer/DetectedFaceMasks.h"
 #include "tools/cascade_trainer/HeadWindows.h"
 #include "tools/cascade_trainer/MbLbpCascade.h"
+#include "tools/trainer/TempFolder.h"
 #include "tools/writers/RK_OutStream.h"
 #include "tools/writers/cascade_sources.h"
 #include "tools/writers/cascade_writers.h"

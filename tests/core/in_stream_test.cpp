@@ -13,7 +13,7 @@
 
 #include "core/RK_InFile.h"
 #include "core/RK_InStream.h"
-#include "tests/support/temp_folder.h"
+#include "tools/trainer/TempFolder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "tests/host/host_library.h"
 #include "tests/support/memory_limit.h"
-#include "tests/support/temp_folder.h"
+#include "tools/trainer/TempFolder.h"
 
 namespace {
 

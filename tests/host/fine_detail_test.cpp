@@ -24,7 +24,7 @@
 #include "tests/host/host_library.h"
 #include "tests/host/synthetic_pack_files.h"
 #include "tests/support/memory_limit.h"
-#include "tests/support/temp_folder.h"
+#include "tools/trainer/TempFolder.h"
 
 namespace {
 

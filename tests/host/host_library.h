@@ -12,7 +12,7 @@
 #include <string>
 
 #include "OsprelKTR.h"
-#include "tests/support/temp_folder.h"
+#include "tools/trainer/TempFolder.h"
 
 class HostLibrary {
  public:

@@ -20,7 +20,7 @@
 
 #include "tests/host/host_library.h"
 #include "tests/support/child_process.h"
-#include "tests/support/temp_folder.h"
+#include "tools/trainer/TempFolder.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/model_pack/synthetic_ibug.h"
-#include "tests/support/temp_folder.h"
 #include "tools/model_pack/FacePoints.h"
+#include "tools/trainer/TempFolder.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "tests/model_pack/model_pack_fixture.h"
-#include "tests/support/temp_folder.h"
 #include "tools/model_pack/LandmarkEvaluation.h"
 #include "tools/model_pack/LandmarkStarts.h"
+#include "tools/trainer/TempFolder.h"
 
 namespace {
 

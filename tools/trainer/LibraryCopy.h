@@ -7,9 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "tools/trainer/TempFolder.h"
+
 class LibraryCopy {
  public:
-  ~LibraryCopy();
   LibraryCopy(const LibraryCopy&) = delete;
   LibraryCopy& operator=(const LibraryCopy&) = delete;
 
@@ -19,5 +20,6 @@ class LibraryCopy {
 
  private:
   LibraryCopy() = default;
-  std::string m_folder, m_path;
+  TempFolder m_folder;
+  std::string m_path;
 };

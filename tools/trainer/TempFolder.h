@@ -1,9 +1,9 @@
 #pragma once
-// A private folder for a test's files: made with a name of its own under the
-// system's temporary folder (TMPDIR when set), so that parallel tests and
+// TempFolder: a private folder, made with a name of its own under the
+// system's temporary folder (TMPDIR when set), so that parallel runs and
 // other users never share a path, and removed with all it holds when the
-// object goes. A test that cannot make it fails where it first writes or
-// reads.
+// object goes. When it cannot be made its path is empty, and so is every
+// file path in it: a write there fails. Thread safety: none.
 
 #include <stdlib.h>
 
@@ -15,7 +15,7 @@ class TempFolder {
  public:
   TempFolder() {
     std::error_code error;
-    std::string pattern = (std::filesystem::temp_directory_path(error) / "osprel-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "osprel-XXXXXX").string();
     if (!error && mkdtemp(pattern.data()) != nullptr) m_path = pattern;
   }
   ~TempFolder() {
